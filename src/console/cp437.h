@@ -1,0 +1,21 @@
+// The code-page-437 glyph table: one place, shared by every front end and by
+// the screen dumps.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gd::cp437 {
+
+// Unicode code point shown for a character code (0 and 32 a space, 1..31 the
+// pictographs, 127 a house, 255 a no-break space).
+char32_t toUnicode(uint8_t code);
+
+// The glyph as UTF-8.
+const std::string& toUtf8(uint8_t code);
+
+// The code whose glyph is this code point, where there is one (é gives 130).
+// Printable ASCII maps to itself.
+std::optional<uint8_t> fromUnicode(char32_t cp);
+
+}  // namespace gd::cp437

@@ -1,0 +1,78 @@
+// The keyboard: a key queue fed by the front end, soft keys and their
+// expansion, the break flag, and the three ways of reading (poll, waitKey,
+// readLine with its line editor).
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace gd {
+
+class TextScreen;
+class Speaker;
+class Host;
+
+// One key press as the front end delivers it: a character code 1..255, or
+// code 0 with the scan code of an extended key.
+struct Key {
+  uint8_t code = 0;
+  uint8_t scan = 0;
+  static Key ch(uint8_t c) { return Key{c, 0}; }
+  static Key extended(uint8_t s) { return Key{0, s}; }
+  bool operator==(const Key&) const = default;
+};
+
+namespace scan {
+constexpr uint8_t F1 = 59;  // F1..F10 are 59..68
+constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
+                  PgDn = 81, Ins = 82, Del = 83, CtrlEnd = 117, CtrlPgDn = 118, CtrlHome = 119,
+                  CtrlLeft = 115, CtrlRight = 116;
+}  // namespace scan
+
+class Keyboard {
+ public:
+  Keyboard(TextScreen& screen, Speaker& speaker, Host& host);
+
+  // Reading (the game's side).
+  std::string poll();
+  std::string waitKey();
+  std::string readLine(std::string_view prompt);
+  void setSoftKey(int n, std::string_view text);
+  const std::string& softKey(int n) const;
+
+  // Delivering (the front end's side). press() returns false when the queue
+  // is full and the key was dropped.
+  bool press(Key key);
+  void pressBreak();
+  bool breakPending() const { return breakFlag_; }
+  // Consumes a pending break (the sound queue's wait ends the program on it).
+  bool takeBreak();
+  std::size_t queued() const { return queue_.size(); }
+  // 0 means no limit (the headless runner); the terminal uses the PC's 15.
+  void setQueueLimit(std::size_t limit) { limit_ = limit; }
+  bool insertMode() const { return insert_; }
+
+ private:
+  struct Read {
+    uint8_t code;
+    uint8_t scan;  // meaningful when code is 0
+  };
+  Read readOne(bool wait);  // the reading rule; wait false may return {0,0} as "nothing"
+  bool readAvailable(Read& out);
+  void refuse();
+
+  TextScreen& screen_;
+  Speaker& speaker_;
+  Host& host_;
+  std::deque<Key> queue_;
+  std::size_t limit_ = 0;
+  std::array<std::string, 10> softKeys_{};
+  std::string expansion_;
+  bool breakFlag_ = false;
+  bool insert_ = false;
+};
+
+}  // namespace gd

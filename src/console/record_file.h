@@ -1,0 +1,80 @@
+// Fixed-length record files reached through a drive letter. A letter maps to a
+// host directory (Drives); a file name is always that directory plus the fixed
+// base name the game asks for, so nothing typed by a player reaches a path.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace gd {
+
+class RecordFile;
+
+// The drive letters and the record files open on them for this run.
+class Drives {
+ public:
+  void map(char letter, std::filesystem::path dir);
+  bool mapped(char letter) const;
+  // "A:HISCORE.DAT" -> <dir of A>/HISCORE.DAT. A name without a valid letter
+  // and colon, or a base name with a path separator, gives "Bad file name";
+  // an unmapped letter "Disk not Ready".
+  std::filesystem::path resolve(std::string_view name) const;
+
+  // Closes every open record file (before each new start and at exit).
+  void closeAll();
+
+ private:
+  friend class RecordFile;
+  std::map<char, std::filesystem::path> dirs_;
+  std::set<RecordFile*> open_;
+};
+
+class RecordFile {
+ public:
+  struct Field {
+    int offset = 0;
+    int width = 0;
+  };
+
+  explicit RecordFile(Drives& drives);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  void open(std::string_view name, int recordLength);
+  Field addField(int width);
+  void readRecord(int16_t n);
+  void writeRecord(int16_t n);
+  void setField(Field field, std::string_view bytes);
+  std::string fieldBytes(Field field) const;
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Rewriting a whole file so that it is never left torn: after beginReplace,
+  // writeRecord goes to a new file in the same directory (starting as a copy
+  // of the current contents); commitReplace flushes it and renames it over
+  // the file. A failure or a kill before the rename leaves the old file whole.
+  void beginReplace();
+  void commitReplace();
+
+ private:
+  Drives& drives_;
+  std::filesystem::path path_;
+  std::string buffer_;
+  int recordLength_ = 0;
+  int fieldsEnd_ = 0;
+  int fd_ = -1;
+  int replaceFd_ = -1;
+  std::filesystem::path replacePath_;
+};
+
+// Stored forms: a 4-byte real (mantissa little-endian, sign in bit 7 of byte 2,
+// exponent byte last, 0 meaning zero) and a 2-byte integer, low byte first.
+std::string packSingle(float value);
+float unpackSingle(std::string_view bytes);
+int16_t unpackInt16(std::string_view bytes);
+
+}  // namespace gd

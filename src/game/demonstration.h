@@ -1,0 +1,9 @@
+#pragma once
+#include "game/game_state.h"
+
+namespace gd {
+
+// The features demonstration; returns when a key other than "@" was pressed.
+void runDemonstration(Game& g);
+
+}  // namespace gd

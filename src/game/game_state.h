@@ -1,0 +1,146 @@
+// The one record of all game state for the whole program run, and the small
+// context the game's routines act through. Routines take a Game& and
+// communicate only through these fields and the screen.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/one_based.h"
+
+namespace gd {
+
+struct GameState {
+  // Session (start-up and restart).
+  std::string driveLetter;
+  int16_t randomSeed = 0;
+  std::string answer;
+  std::string spareKey;
+
+  // Shared play state.
+  int16_t soundOn = 0;
+  int16_t running = 0;
+  std::string key;
+  float score = 0;
+  int16_t fuelUsed = 0;
+  int16_t ammoUsed = 0;
+  int16_t fuelBurn = 0;
+  int16_t ammoBurn = 0;
+  std::string exhaustedSupply;
+  int16_t fuelBonusCount = 0;
+  int16_t ammoBonusCount = 0;
+  float rankThresholdLow = 0;
+  float rankThresholdHigh = 0;
+
+  // Clock and schedule.
+  float gameClock = 0;
+  float spawnTick = 0;
+  int16_t spectreTick = 0;
+  int16_t raiderWave = 0;
+  int16_t raiderTick = 0;
+  int16_t raiderPeriod = 0;
+  int16_t raiderSlots = 0;
+
+  // Ship.
+  int16_t shipColumn = 0;
+  int16_t shipLeftColumn = 0;
+  int16_t shipRightColumn = 0;
+  int16_t rightStepVacated = 0;
+  int16_t leftStepVacated = 0;
+
+  // Shots.
+  OneBased<int16_t, 5> shotActive;
+  OneBased<int16_t, 5> shotRow;
+  OneBased<int16_t, 5> shotColumn;
+  OneBased<int16_t, 5> shotStopped;
+  int16_t shotsInFlight = 0;
+  int16_t shotFlightOn = 0;
+  int16_t shotSlot = 0;
+  int16_t struckChar = 0;
+
+  // Pods and structures.
+  float podKindRoll = 0;
+  float podRowRoll = 0;
+  float podColumnRoll = 0;
+  int16_t podChar = 0;
+  int16_t podColor = 0;
+  int16_t podRow = 0;
+  int16_t podColumn = 0;
+  int16_t podFuelCount = 0;
+  int16_t podSpectreCount = 0;
+  int16_t barrierRow = 0;
+  int16_t barrierColumn = 0;
+  float fortressRoll = 0;
+  int16_t fortressRow = 0;
+  int16_t fortressColumn = 0;
+  float craftRoll = 0;
+  int16_t craftRow = 0;
+  int16_t craftColumn = 0;
+
+  // Spectre.
+  int16_t spectreActive = 0;
+  int16_t spectreRow = 0;
+  int16_t spectreTarget = 0;
+  float spectreX = 0;
+  float spectreSlope = 0;
+  int16_t trailLength = 0;
+  OneBased<int16_t, 22> trailRow;
+  OneBased<int16_t, 22> trailColumn;
+  OneBased<int16_t, 22> trailChar;
+
+  // Raiders.
+  int16_t raiderSlot = 0;
+  OneBased<int16_t, 10> raiderActive;
+  OneBased<int16_t, 10> raiderDestroyed;
+  OneBased<int16_t, 10> raiderRow;
+  OneBased<int16_t, 10> raiderColumn;
+  OneBased<int16_t, 10> raiderRowStep;
+  OneBased<int16_t, 10> raiderColumnStep;
+  OneBased<int16_t, 10> raiderShape;
+  OneBased<int16_t, 10> raiderForeground;
+  OneBased<int16_t, 10> raiderBackground;
+
+  // Demonstration.
+  float demoClock = 0;
+  float demoSpawnTick = 0;
+  int16_t demoSpectreTick = 0;
+  int16_t demoRaiderWave = 0;
+
+  // End of game.
+  int16_t tallyRow = 0;
+  int16_t tallyColumn = 0;
+
+  // Best ten.
+  OneBased<std::string, 10> bestNames;
+  OneBased<float, 10> bestScores;
+  int16_t newRank = 0;
+
+  // Shapes, built once at program start.
+  OneBased<std::string, 4> raiderShapes;
+  std::string raiderBlank;
+  std::string craftTopShape;
+  std::string craftDeckShape;
+  std::string craftKeelShape;
+  std::string flashBar;
+  OneBased<std::string, 3> legendWords;
+};
+
+// Choices of the player that are not part of the game's rules.
+struct GameOptions {
+  // Rank screens show only their final screen (for players sensitive to flashing).
+  bool noFlash = false;
+};
+
+// The context every routine of the game acts through.
+struct Game {
+  GameState state;
+  Console& con;
+  GameOptions options;
+  // The best-ten file, open from loadBestTen until the next closeAll.
+  std::unique_ptr<RecordFile> bestTenFile;
+
+  explicit Game(Console& console) : con(console) {}
+};
+
+}  // namespace gd

@@ -1,0 +1,114 @@
+// A whole console in memory for unit tests: keys are given up front (or
+// added later), a read with no key left ends the run with HostClosed, and the
+// speaker records what was asked of it.
+#pragma once
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/errors.h"
+#include "game/game_state.h"
+
+namespace gd::test {
+
+// Every request made of the speaker, as text ("tone 880 1", "play MBO5L16FA",
+// "stop"), so tests can check what the game asked to hear.
+class RecordingSpeaker final : public Speaker {
+ public:
+  void tone(int16_t frequency, float ticks) override {
+    calls.push_back("tone " + std::to_string(frequency) + " " + trim(std::to_string(ticks)));
+  }
+  void play(std::string_view music) override { calls.push_back("play " + std::string(music)); }
+  void stopAll() override { calls.push_back("stop"); }
+  std::vector<std::string> calls;
+
+ private:
+  static std::string trim(std::string s) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+};
+
+// Delivers the queued keys one read at a time. An "idle" entry (Key{0,0})
+// makes one poll find nothing; waits skip it. With nothing left, HostClosed.
+class ScriptedHost final : public Host {
+ public:
+  void fetchKeys(Keyboard& keyboard, bool wait) override {
+    while (!keys.empty()) {
+      Key k = keys.front();
+      keys.pop_front();
+      if (k == Key{0, 0}) {
+        if (wait) continue;
+        return;
+      }
+      if (k == breakKey()) {
+        keyboard.pressBreak();
+      } else {
+        keyboard.press(k);
+      }
+      return;
+    }
+    throw HostClosed{};
+  }
+  void pace(Pace p) override { paces.push_back(p); }
+
+  static Key idle() { return Key{0, 0}; }
+  static Key breakKey() { return Key{0, 255}; }
+  void type(std::string_view text) {
+    for (char c : text) keys.push_back(Key::ch(static_cast<uint8_t>(c)));
+  }
+  std::deque<Key> keys;
+  std::vector<Pace> paces;
+};
+
+// A temporary directory, removed when the test ends.
+struct TempDir {
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "glimmer-test-XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+struct TestConsole {
+  TestConsole() : keyboard(screen, speaker, host) {
+    screen.attachSpeaker(&speaker);
+    drives.map('A', driveA.path);
+    drives.map('B', driveB.path);
+  }
+  TextScreen screen;
+  RecordingSpeaker speaker;
+  ScriptedHost host;
+  Keyboard keyboard;
+  Random random;
+  Drives drives;
+  TempDir driveA;
+  TempDir driveB;
+  Console con{screen, keyboard, speaker, random, drives, host};
+
+  // Row `row` (1-based) as text: each cell's code, 0 shown as a space.
+  std::string rowText(int row) const {
+    std::string s;
+    for (int c = 1; c <= TextScreen::kCols; ++c) {
+      uint8_t ch = screen.cell(row, c).ch;
+      s.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
+    }
+    return s;
+  }
+};
+
+// A game on a test console, with the drive letter already chosen.
+struct TestGame : TestConsole {
+  TestGame() : game(con) { game.state.driveLetter = "A"; }
+  Game game;
+  GameState& s() { return game.state; }
+};
+
+}  // namespace gd::test

@@ -1,0 +1,140 @@
+// glimmerdome: the command line, and the choice of front end.
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "app/audio_setup.h"
+#include "app/program.h"
+#include "app/terminal_setup.h"
+#include "frontends/headless/headless_host.h"
+#include "frontends/headless/key_script.h"
+
+namespace {
+
+using namespace gd;
+
+struct HeadlessSettings {
+  bool enabled = false;
+  std::string keys;
+  std::string screen;
+  std::string attributes;
+  std::string soundLog;
+};
+
+// "A=DIR" or "b=DIR" -> letter and directory.
+std::string addDrive(CommonOptions& options, const std::string& spec) {
+  if (spec.size() < 3 || spec[1] != '=') return "--drive takes LETTER=DIR, for example A=./disk-a";
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+  if (letter != 'A' && letter != 'B') return "--drive letter must be A or B";
+  options.drives[letter] = spec.substr(2);
+  return {};
+}
+
+int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
+                const AudioSettings& audio) {
+  std::ifstream scriptFile(settings.keys);
+  if (!scriptFile) {
+    std::cerr << "glimmerdome: cannot read key script " << settings.keys << "\n";
+    return 2;
+  }
+  std::vector<headless::Step> steps;
+  try {
+    steps = headless::parseScript(scriptFile);
+  } catch (const headless::ScriptError& e) {
+    std::cerr << "glimmerdome: " << settings.keys << ": " << e.what() << "\n";
+    return 2;
+  }
+  std::unique_ptr<std::ofstream> soundLog;
+  if (!settings.soundLog.empty()) {
+    soundLog = std::make_unique<std::ofstream>(settings.soundLog, std::ios::trunc);
+    if (!*soundLog) {
+      std::cerr << "glimmerdome: cannot write " << settings.soundLog << "\n";
+      return 2;
+    }
+  }
+  TextScreen screen;
+  headless::HeadlessHost host(screen, std::move(steps));
+  std::unique_ptr<Speaker> speaker = makeSpeaker(audio, true, soundLog.get());
+  int status = runOnHost(host, screen, *speaker, common, 0);
+  speaker.reset();
+  if (settings.screen.empty()) {
+    std::cout << headless::screenText(screen) << std::flush;
+  } else {
+    headless::writeFile(settings.screen, headless::screenText(screen));
+  }
+  if (!settings.attributes.empty()) {
+    headless::writeFile(settings.attributes, headless::attributeText(screen));
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"GLIMMERDOME: a real-time arcade game on an 80x25 colour text screen."};
+  app.set_version_flag("--version", std::string("glimmerdome ") + GLIMMER_VERSION);
+
+  CommonOptions common;
+  HeadlessSettings headlessSettings;
+  AudioSettings audio;
+  TerminalSettings terminal;
+  std::vector<std::string> driveSpecs;
+
+  app.add_option("--drive", driveSpecs,
+                 "Map a drive letter to a directory, e.g. --drive A=./disk-a (default: "
+                 "$XDG_DATA_HOME/glimmerdome/A and B)")
+      ->type_name("LETTER=DIR");
+  app.add_flag("--no-flash", common.noFlash, "Show the rank screens without their flashing");
+  auto* headlessFlag = app.add_flag("--headless", headlessSettings.enabled,
+                                    "Play a key script on an in-memory screen (no terminal)");
+  app.add_option("--keys", headlessSettings.keys, "Key script to play (with --headless)")
+      ->needs(headlessFlag);
+  app.add_option("--screen", headlessSettings.screen,
+                 "Write the final screen here (with --headless; default standard output)")
+      ->needs(headlessFlag);
+  app.add_option("--attributes", headlessSettings.attributes,
+                 "Write the final screen's attributes here (with --headless)")
+      ->needs(headlessFlag);
+  app.add_option("--sound-log", headlessSettings.soundLog,
+                 "Write every sound entry queued here (with --headless)")
+      ->needs(headlessFlag);
+  addAudioOptions(app, audio);
+  addTerminalOptions(app, terminal);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "glimmerdome: " << e.what() << " (see --help)\n";
+    return 2;
+  }
+  for (const std::string& spec : driveSpecs) {
+    if (std::string err = addDrive(common, spec); !err.empty()) {
+      std::cerr << "glimmerdome: " << err << "\n";
+      return 2;
+    }
+  }
+
+  try {
+    if (headlessSettings.enabled) {
+      if (headlessSettings.keys.empty()) {
+        std::cerr << "glimmerdome: --headless needs --keys SCRIPT (see --help)\n";
+        return 2;
+      }
+      return runHeadless(headlessSettings, common, audio);
+    }
+    return runInTerminal(terminal, common, audio);
+  } catch (const std::exception& e) {
+    std::cerr << "glimmerdome: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,136 @@
+#include "frontends/headless/key_script.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace gd::headless {
+namespace {
+
+struct NamedKey {
+  const char* name;
+  ScriptKey key;
+};
+
+const std::array kNamedKeys = {
+    NamedKey{"Enter", {Key::ch(13)}},
+    NamedKey{"Space", {Key::ch(32)}},
+    NamedKey{"Esc", {Key::ch(27)}},
+    NamedKey{"Tab", {Key::ch(9)}},
+    NamedKey{"Backspace", {Key::ch(8)}},
+    NamedKey{"Ctrl+C", {Key::ch(3)}},
+    NamedKey{"Up", {Key::extended(scan::Up)}},
+    NamedKey{"Down", {Key::extended(scan::Down)}},
+    NamedKey{"Left", {Key::extended(scan::Left)}},
+    NamedKey{"Right", {Key::extended(scan::Right)}},
+    NamedKey{"Home", {Key::extended(scan::Home)}},
+    NamedKey{"End", {Key::extended(scan::End)}},
+    NamedKey{"PgUp", {Key::extended(scan::PgUp)}},
+    NamedKey{"PgDn", {Key::extended(scan::PgDn)}},
+    NamedKey{"Ins", {Key::extended(scan::Ins)}},
+    NamedKey{"Del", {Key::extended(scan::Del)}},
+    NamedKey{"Ctrl+End", {Key::extended(scan::CtrlEnd)}},
+    NamedKey{"Ctrl+PgDn", {Key::extended(scan::CtrlPgDn)}},
+    NamedKey{"Ctrl+Home", {Key::extended(scan::CtrlHome)}},
+    NamedKey{"Ctrl+Left", {Key::extended(scan::CtrlLeft)}},
+    NamedKey{"Ctrl+Right", {Key::extended(scan::CtrlRight)}},
+    NamedKey{"Break", {Key{}, true}},
+};
+
+std::optional<long> parseCount(const std::string& text, long min, long max) {
+  long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+[[noreturn]] void fail(int line, const std::string& what) {
+  throw ScriptError("line " + std::to_string(line) + ": " + what);
+}
+
+}  // namespace
+
+std::optional<ScriptKey> keyByName(const std::string& name) {
+  if (name.size() == 1 && name[0] > 32 && name[0] < 127) {
+    return ScriptKey{Key::ch(static_cast<uint8_t>(name[0]))};
+  }
+  for (const NamedKey& k : kNamedKeys) {
+    if (name == k.name) return k.key;
+  }
+  if (name.size() >= 2 && name[0] == 'F') {
+    if (auto n = parseCount(name.substr(1), 1, 10)) {
+      return ScriptKey{Key::extended(static_cast<uint8_t>(scan::F1 + *n - 1))};
+    }
+  }
+  if (name.rfind("Code ", 0) == 0) {
+    if (auto n = parseCount(name.substr(5), 1, 255)) {
+      return ScriptKey{Key::ch(static_cast<uint8_t>(*n))};
+    }
+  }
+  if (name.rfind("Scan ", 0) == 0) {
+    if (auto n = parseCount(name.substr(5), 1, 255)) {
+      return ScriptKey{Key::extended(static_cast<uint8_t>(*n))};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string keyLine(const ScriptKey& key) {
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.key == key) return std::string("key ") + k.name;
+  }
+  if (key.key.code == 0) {
+    int f = key.key.scan - scan::F1 + 1;
+    if (f >= 1 && f <= 10) return "key F" + std::to_string(f);
+    return "key Scan " + std::to_string(key.key.scan);
+  }
+  if (key.key.code > 32 && key.key.code < 127) {
+    return std::string("key ") + static_cast<char>(key.key.code);
+  }
+  return "key Code " + std::to_string(key.key.code);
+}
+
+std::vector<Step> parseScript(std::istream& in) {
+  std::vector<Step> steps;
+  std::string text;
+  int line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty() || text[0] == '#') continue;
+    std::size_t space = text.find(' ');
+    std::string verb = text.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : text.substr(space + 1);
+    Step step;
+    step.line = line;
+    if (verb == "key") {
+      auto key = keyByName(rest);
+      if (!key) fail(line, "unknown key name '" + rest + "'");
+      step.keys.push_back(*key);
+    } else if (verb == "type") {
+      if (rest.empty()) fail(line, "'type' needs text");
+      for (char c : rest) {
+        auto code = static_cast<uint8_t>(c);
+        if (code < 32 || code == 127) fail(line, "'type' text holds a control character");
+        step.keys.push_back(ScriptKey{Key::ch(code)});
+      }
+    } else if (verb == "idle") {
+      auto n = parseCount(rest, 0, 1000000000L);
+      if (!n) fail(line, "'idle' needs a count from 0 to 1000000000");
+      step.kind = Step::Kind::Idle;
+      step.idle = *n;
+    } else if (verb == "screen") {
+      if (rest.empty()) fail(line, "'screen' needs a file name");
+      step.kind = Step::Kind::Screen;
+      step.file = rest;
+    } else {
+      fail(line, "unknown step '" + verb + "'");
+    }
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+}  // namespace gd::headless

@@ -3,7 +3,7 @@
 # change: tools/regen-scripts.sh [BUILD_DIR] [NAME ...]. Review the diff like code.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(realpath "${1:-$root/build}")
 shift || true
 bin=$build/src/app/glimmerdome
 [ -x "$bin" ] || { echo "no program at $bin: build first" >&2; exit 2; }

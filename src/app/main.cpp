@@ -12,6 +12,7 @@
 #include "app/audio_setup.h"
 #include "app/program.h"
 #include "app/terminal_setup.h"
+#include "app/window_setup.h"
 #include "frontends/headless/headless_host.h"
 #include "frontends/headless/key_script.h"
 
@@ -37,7 +38,7 @@ std::string addDrive(CommonOptions& options, const std::string& spec) {
 }
 
 int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
-                const AudioSettings& audio) {
+                const AudioSettings& audio, const WindowSettings& window) {
   std::ifstream scriptFile(settings.keys);
   if (!scriptFile) {
     std::cerr << "glimmerdome: cannot read key script " << settings.keys << "\n";
@@ -71,6 +72,7 @@ int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
   if (!settings.attributes.empty()) {
     headless::writeFile(settings.attributes, headless::attributeText(screen));
   }
+  if (!window.screenshot.empty()) writeScreenshot(screen, window.screenshot);
   return status;
 }
 
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   HeadlessSettings headlessSettings;
   AudioSettings audio;
   TerminalSettings terminal;
+  WindowSettings window;
   std::vector<std::string> driveSpecs;
 
   app.add_option("--drive", driveSpecs,
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
       ->needs(headlessFlag);
   addAudioOptions(app, audio);
   addTerminalOptions(app, terminal);
+  addWindowOptions(app, window);
 
   try {
     app.parse(argc, argv);
@@ -130,8 +134,13 @@ int main(int argc, char** argv) {
         std::cerr << "glimmerdome: --headless needs --keys SCRIPT (see --help)\n";
         return 2;
       }
-      return runHeadless(headlessSettings, common, audio);
+      return runHeadless(headlessSettings, common, audio, window);
     }
+    if (!window.screenshot.empty()) {
+      std::cerr << "glimmerdome: --screenshot needs --headless (see --help)\n";
+      return 2;
+    }
+    if (window.window) return runInWindow(window, common, audio);
     return runInTerminal(terminal, common, audio);
   } catch (const std::exception& e) {
     std::cerr << "glimmerdome: " << e.what() << "\n";

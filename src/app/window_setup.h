@@ -1,0 +1,29 @@
+// The window side of the command line: playing in an SDL window, and PNG
+// pictures of the screen.
+#pragma once
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/audio_setup.h"
+#include "app/program.h"
+
+namespace gd {
+
+class TextScreen;
+
+struct WindowSettings {
+  bool window = false;     // --window
+  std::string screenshot;  // --screenshot FILE.png (headless: the final screen)
+};
+
+void addWindowOptions(CLI::App& app, WindowSettings& settings);
+
+// Plays the program in a window of its own; returns the exit status.
+int runInWindow(const WindowSettings& window, const CommonOptions& common, const AudioSettings& audio);
+
+// Writes the screen as a PNG picture (8x16 glyphs, PC colours); throws
+// std::runtime_error naming the file on failure.
+void writeScreenshot(const TextScreen& screen, const std::string& path);
+
+}  // namespace gd

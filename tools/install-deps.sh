@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build and the tests need, where missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux)
+          libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux unifont)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

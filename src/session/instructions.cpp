@@ -1,10 +1,129 @@
-// STAND-IN: the instruction viewer is not built yet; it only clears the screen.
+// The instruction viewer: INSTRUC.TXT record by record, with page breaks and
+// the two built-in illustrations placed where the file asks for them.
 #include "session/instructions.h"
+
+#include <string>
+
+#include "console/numbers.h"
+#include "game/end_of_game.h"
 
 namespace gd {
 
-void showInstructions(Game& g) { g.con.screen.clear(); }
-void showPodTable(Game&) {}
-void showRaiderLegend(Game&) {}
+namespace {
+
+constexpr int kRecordLength = 81;
+constexpr char kPageBreak = '!';
+constexpr char kPodTable = '@';
+constexpr char kRaiderLegend = '&';
+
+struct PodLine {
+  uint8_t code;
+  int foreground;
+  const char* points;
+};
+// The pods in the colours they have in play, with what a hit earns.
+constexpr PodLine kPodLines[] = {{15, 20, "10"}, {206, 29, "50"}, {21, 22, "100"}, {216, 26, "300"}};
+
+void printAt(TextScreen& screen, int row, int col, const std::string& text) {
+  screen.locate(row, col);
+  screen.print(text);
+}
+
+}  // namespace
+
+void showInstructions(Game& g) {
+  TextScreen& screen = g.con.screen;
+  screen.clear();
+
+  RecordFile file(g.con.drives);  // closed by its destructor if a wait ends the run
+  file.open(g.state.driveLetter + ":INSTRUC.TXT", kRecordLength);
+  file.addField(1);  // never used
+  const RecordFile::Field text = file.addField(kRecordLength - 1);
+
+  file.readRecord(1);
+  const int16_t count = unpackInt16(file.fieldBytes(text).substr(4, 2));
+  // The bound is 16-bit: a count of 32767 wraps it to -32768 and nothing is
+  // shown, like any count of 0 or less. The counter itself is wider, so the
+  // loop ends cleanly at record 32767.
+  const int16_t last = wrap16(count + 1);
+  for (int r = 2; r <= last; ++r) {
+    file.readRecord(static_cast<int16_t>(r));
+    const std::string line = file.fieldBytes(text);
+    // Only the first text byte is a control code; the rest of a control
+    // record is ignored. Records the file lacks read as zero bytes and show
+    // as a blank line.
+    switch (line[0]) {
+      case kPageBreak:
+        pausePage(g);
+        break;
+      case kPodTable:
+        showPodTable(g);
+        break;
+      case kRaiderLegend:
+        showRaiderLegend(g);
+        break;
+      default:
+        screen.print(line);  // as it stands: control bytes act as they do in any print
+        break;
+    }
+  }
+  file.close();
+}
+
+void showPodTable(Game& g) {
+  TextScreen& screen = g.con.screen;
+  screen.printLine("");
+  screen.printLine("");
+  screen.tabTo(30);
+  screen.print("POD");
+  screen.tabTo(50);
+  screen.printLine("POINTS");
+  for (const PodLine& pod : kPodLines) {
+    screen.printLine("");
+    screen.setColor(pod.foreground, 0);
+    screen.tabTo(31);
+    screen.print(std::string(1, static_cast<char>(pod.code)));
+    screen.setColor(7, 0);
+    screen.tabTo(53);
+    screen.printLine(pod.points);
+  }
+}
+
+void showRaiderLegend(Game& g) {
+  TextScreen& screen = g.con.screen;
+  const GameState& s = g.state;
+  const std::string downArrow(1, '\x19');
+
+  screen.setColor(0, 7);
+  printAt(screen, 12, 40, downArrow);
+  printAt(screen, 15, 41, downArrow);
+  printAt(screen, 18, 40, downArrow);
+  printAt(screen, 21, 41, downArrow);
+  screen.setColor(7, 0);
+
+  // Each shape one row below its arrow, in the colours its launch gives it.
+  struct Placed {
+    int row, col, fg, bg;
+  };
+  constexpr Placed kShapes[4] = {{13, 40, 14, 5}, {16, 41, 2, 4}, {19, 40, 12, 1}, {22, 41, 13, 2}};
+  for (int k = 0; k < 4; ++k) {
+    screen.locate(kShapes[k].row, kShapes[k].col);
+    screen.setColor(kShapes[k].fg, kShapes[k].bg);
+    screen.print(s.raiderShapes[k + 1]);
+  }
+  screen.setColor(7, 0);
+  screen.setColor(0, 7);
+
+  // "ALIEN", "RAIDER", "SHIPS" written downwards from row 13, in columns 50,
+  // 52 and 54. The print position is left after the last letter (row 17,
+  // column 55), where a following text line goes by the printing rules.
+  for (int w = 1; w <= 3; ++w) {
+    const std::string& word = s.legendWords[w];
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      printAt(screen, 13 + static_cast<int>(k), 48 + 2 * w, std::string(1, word[k]));
+    }
+  }
+  screen.setColor(7, 0);
+}
 
 }  // namespace gd

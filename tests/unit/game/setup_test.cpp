@@ -1,0 +1,102 @@
+#include "game_fixture.h"
+
+namespace gd::test {
+namespace {
+
+using SetupTest = GameTest;
+
+TEST_F(SetupTest, InitBuildsShapesSoundAndSoftKeys) {
+  EXPECT_EQ(s.soundOn, 1);
+  EXPECT_EQ(s.raiderShapes[1], "<<O>>");
+  EXPECT_EQ(s.raiderShapes[2], "\xC4O\xC4");
+  EXPECT_EQ(s.raiderShapes[3], "\xAE\xAEO\xAF\xAF");
+  EXPECT_EQ(s.raiderShapes[4], "\xD6O\xB7");
+  EXPECT_EQ(s.raiderBlank, "     ");
+  EXPECT_EQ(s.craftTopShape, codes(10, 254));
+  EXPECT_EQ(s.craftDeckShape, codes(6, 196));
+  EXPECT_EQ(s.craftKeelShape, codes(4, 239));
+  EXPECT_EQ(s.flashBar, codes(80, 219));
+  EXPECT_EQ(s.legendWords[1], "ALIEN");
+  EXPECT_EQ(s.legendWords[2], "RAIDER");
+  EXPECT_EQ(s.legendWords[3], "SHIPS");
+  EXPECT_EQ(t.keyboard.softKey(1), "@");
+  EXPECT_EQ(t.keyboard.softKey(4), "*");
+}
+
+TEST_F(SetupTest, DrawsTheEmptyGameScreen) {
+  screen.setColor(23, 0);  // a colour left by an earlier screen
+  screen.locate(5, 5);
+  screen.print("junk");
+  setUpGame(g);
+
+  EXPECT_TRUE(playfieldBlank());
+  EXPECT_EQ(at(23, 40), 1);
+  EXPECT_EQ(attr(23, 40), attrOf(7, 0));
+  EXPECT_EQ(span(24, 1, 9), "SCORE =  ");  // no number until the first hit
+  EXPECT_EQ(span(24, 39, 44), "FUEL -");
+  EXPECT_EQ(span(25, 39, 44), "AMMO -");
+  EXPECT_EQ(span(24, 45, 79), codes(35, 220));
+  EXPECT_EQ(span(25, 45, 79), codes(35, 179));
+  EXPECT_EQ(at(24, 80), ' ');
+  EXPECT_EQ(at(25, 80), 0);  // row 25 after a clear reads 0 until written
+  EXPECT_FALSE(screen.keyLineShown());
+  EXPECT_EQ(screen.attribute(), attrOf(7, 0));
+  EXPECT_EQ(t.keyboard.softKey(7), "F");
+  EXPECT_EQ(t.keyboard.softKey(9), "L");
+  EXPECT_EQ(t.keyboard.softKey(10), "R");
+  EXPECT_EQ(t.keyboard.softKey(1), "@");
+}
+
+TEST_F(SetupTest, ResetsPerGameFieldsAndLeavesTheOthers) {
+  s.fuelBonusCount = 3;
+  s.ammoBonusCount = 2;
+  s.raiderWave = 1;
+  s.spectreRow = 9;
+  s.trailLength = 4;
+  s.raiderActive[10] = 1;
+  s.raiderDestroyed[1] = 1;
+  s.shotActive[5] = 1;
+  s.shipColumn = 3;
+  s.shipLeftColumn = 2;
+  s.shipRightColumn = 4;
+  // Not the setup's to reset.
+  s.score = 120;
+  s.fuelUsed = 7;
+  s.ammoUsed = 6;
+  s.fuelBurn = 5;
+  s.ammoBurn = 1;
+  s.shotsInFlight = 2;
+  s.gameClock = 444;
+  s.spectreActive = 1;
+  s.spawnTick = 42;
+
+  setUpGame(g);
+
+  EXPECT_EQ(s.fuelBonusCount, 0);
+  EXPECT_EQ(s.ammoBonusCount, 0);
+  EXPECT_EQ(s.raiderWave, 0);
+  EXPECT_EQ(s.spectreRow, 0);
+  EXPECT_EQ(s.trailLength, 0);
+  EXPECT_EQ(s.raiderActive[10], 0);
+  EXPECT_EQ(s.raiderDestroyed[1], 0);
+  EXPECT_EQ(s.shotActive[5], 0);
+  EXPECT_EQ(s.running, 1);
+  EXPECT_EQ(s.rankThresholdLow, 49999.0f);
+  EXPECT_EQ(s.rankThresholdHigh, 99999.0f);
+  EXPECT_EQ(s.shipColumn, 40);
+  EXPECT_EQ(s.shipLeftColumn, 40);
+  EXPECT_EQ(s.shipRightColumn, 40);
+
+  EXPECT_EQ(s.score, 120.0f);
+  EXPECT_EQ(s.fuelUsed, 7);
+  EXPECT_EQ(s.ammoUsed, 6);
+  EXPECT_EQ(s.fuelBurn, 5);
+  EXPECT_EQ(s.ammoBurn, 1);
+  EXPECT_EQ(s.shotsInFlight, 2);
+  EXPECT_EQ(s.gameClock, 444.0f);
+  EXPECT_EQ(s.spectreActive, 1);
+  EXPECT_EQ(s.spawnTick, 42.0f);
+}
+
+}  // namespace
+}  // namespace gd::test

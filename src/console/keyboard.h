@@ -56,12 +56,14 @@ class Keyboard {
   bool insertMode() const { return insert_; }
 
  private:
+  // One delivery of the reading rule: a character, or an extended key's scan code.
   struct Read {
-    uint8_t code;
-    uint8_t scan;  // meaningful when code is 0
+    uint8_t code = 0;
+    uint8_t scan = 0;
+    bool extended = false;
   };
-  Read readOne(bool wait);  // the reading rule; wait false may return {0,0} as "nothing"
-  bool readAvailable(Read& out);
+  bool readAvailable(Read& out);  // the reading rule on what is already here
+  Read readWaiting();             // the reading rule, waiting for a key
   void refuse();
 
   TextScreen& screen_;

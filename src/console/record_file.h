@@ -16,6 +16,11 @@ class RecordFile;
 // The drive letters and the record files open on them for this run.
 class Drives {
  public:
+  Drives() = default;
+  ~Drives();
+  Drives(const Drives&) = delete;
+  Drives& operator=(const Drives&) = delete;
+
   void map(char letter, std::filesystem::path dir);
   bool mapped(char letter) const;
   // "A:HISCORE.DAT" -> <dir of A>/HISCORE.DAT. A name without a valid letter
@@ -52,6 +57,7 @@ class RecordFile {
   std::string fieldBytes(Field field) const;
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  bool replacing() const { return replaceFd_ >= 0; }
 
   // Rewriting a whole file so that it is never left torn: after beginReplace,
   // writeRecord goes to a new file in the same directory (starting as a copy
@@ -61,6 +67,10 @@ class RecordFile {
   void commitReplace();
 
  private:
+  void checkOpen(const char* operation) const;
+  int64_t recordOffset(int16_t n, const char* operation) const;
+  void abandonReplace();
+
   Drives& drives_;
   std::filesystem::path path_;
   std::string buffer_;
@@ -70,6 +80,9 @@ class RecordFile {
   int replaceFd_ = -1;
   std::filesystem::path replacePath_;
 };
+
+// The message a failed file operation ends the program with, by errno.
+std::string diskErrorMessage(int err);
 
 // Stored forms: a 4-byte real (mantissa little-endian, sign in bit 7 of byte 2,
 // exponent byte last, 0 meaning zero) and a 2-byte integer, low byte first.

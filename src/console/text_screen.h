@@ -50,6 +50,12 @@ class TextScreen {
   // messages start).
   void startNewLine();
 
+  // Stores one code in the current colours without moving the print position
+  // (the line editor redraws its line with it).
+  void putChar(int row, int col, uint8_t code);
+  // Scrolls made so far; the line editor follows its line up the screen by it.
+  uint64_t scrollCount() const { return scrolls_; }
+
   // Soft-key texts shown by the legend (kept in step by Keyboard::setSoftKey).
   void setLegendText(int key, std::string_view text);
 
@@ -80,6 +86,7 @@ class TextScreen {
   std::array<std::string, 10> legend_{};
   Speaker* speaker_ = nullptr;
   uint64_t version_ = 0;
+  uint64_t scrolls_ = 0;
 };
 
 }  // namespace gd

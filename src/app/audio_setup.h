@@ -13,14 +13,17 @@ class Keyboard;
 class Host;
 
 struct AudioSettings {
-  bool noAudio = false;
+  bool noAudio = false;        // --no-audio: the silent clock on purpose
+  double volumeDb = -12.0;     // --volume: level of the square wave in dBFS
+  bool speakerFilter = true;   // --speaker-filter on|off
 };
 
 void addAudioOptions(CLI::App& app, AudioSettings& settings);
 
 // The speaker for a run. Headless runs get a deterministic virtual clock and
 // write every queued entry to soundLog (if given); other runs get the audio
-// device, or a silent clock with the same timing when there is none.
+// device, or a silent clock with the same timing when there is none (said
+// once on standard error, so call this before the screen is taken over).
 std::unique_ptr<Speaker> makeSpeaker(const AudioSettings& settings, bool headless,
                                      std::ostream* soundLog);
 

@@ -1,0 +1,235 @@
+#include "frontends/audio/voice.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace gd {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr double kDcBlockerHz = 5.0;
+// A small cone in a metal case: little below a few hundred hertz, a presence
+// peak, and not much above 6 kHz.
+constexpr double kSpeakerLowHz = 300.0;
+constexpr double kSpeakerPeakHz = 2600.0;
+constexpr double kSpeakerPeakDb = 4.0;
+constexpr double kSpeakerHighHz = 6500.0;
+// The filter's edges overshoot: this keeps the start tune's peaks near -6 dBFS
+// and its loudness near the bare wave's (brighter, so heard as loud).
+constexpr double kSpeakerMakeUpDb = -2.0;
+
+double fromDb(double db) { return std::pow(10.0, db / 20.0); }
+
+}  // namespace
+
+uint64_t boundarySample(uint64_t step, int rate) {
+  Wide twice = static_cast<Wide>(step) * 2 * kTimerPeriodsPerStep * static_cast<Wide>(rate);
+  return static_cast<uint64_t>((twice + kTimerHz) / (2 * static_cast<Wide>(kTimerHz)));
+}
+
+uint64_t firstStepAtOrAfter(uint64_t sample, int rate) {
+  auto step = static_cast<uint64_t>(static_cast<Wide>(sample) * kTimerHz /
+                                    (static_cast<Wide>(kTimerPeriodsPerStep) * rate));
+  while (boundarySample(step, rate) < sample) ++step;
+  while (step > 0 && boundarySample(step - 1, rate) >= sample) --step;
+  return step;
+}
+
+// --- the bare square --------------------------------------------------------
+
+void VoiceRenderer::Square::setFrequency(double hz) {
+  double before = on_ ? level() : 0.0;
+  // Nothing of a tone at or above half the sample rate can be represented.
+  if (hz <= 0.0 || hz >= rate_ / 2.0) {
+    on_ = false;
+  } else {
+    if (!on_) phase_ = 0.0;  // a tone begins with its high half
+    on_ = true;
+    increment_ = hz / rate_;
+  }
+  // The change falls exactly on this sample: it takes half the step.
+  double after = on_ ? level() : 0.0;
+  carry_ -= (after - before) / 2.0;
+}
+
+// polyBLEP: an edge of height h at fraction d of the way to the next sample
+// puts h (1 - d)^2 / 2 on this sample and -h d^2 / 2 on the next, which
+// removes most of the aliasing of the naive edge.
+double VoiceRenderer::Square::next() {
+  double v = (on_ ? level() : 0.0) + carry_;
+  carry_ = 0.0;
+  if (!on_) return v;
+  double p = phase_ + increment_;
+  double h = 0.0;
+  double d = 0.0;
+  if (phase_ < 0.5 && p >= 0.5) {
+    h = -2.0 * amplitude_;
+    d = (0.5 - phase_) / increment_;
+  } else if (p >= 1.0) {
+    h = 2.0 * amplitude_;
+    d = (1.0 - phase_) / increment_;
+    p -= 1.0;
+  }
+  if (h != 0.0) {
+    v += h * (1.0 - d) * (1.0 - d) / 2.0;
+    carry_ -= h * d * d / 2.0;
+  }
+  phase_ = p;
+  return v;
+}
+
+double VoiceRenderer::Biquad::run(double x) {
+  double y = b0 * x + z1;
+  z1 = b1 * x - a1 * y + z2;
+  z2 = b2 * x - a2 * y;
+  return y;
+}
+
+// --- filters ----------------------------------------------------------------
+
+namespace {
+
+enum class Shape { HighPass, LowPass, Peak };
+
+// The usual second-order designs, normalised.
+std::array<double, 5> design(Shape shape, double hz, double q, double gainDb, int rate) {
+  hz = std::min(hz, 0.45 * rate);
+  double w = 2.0 * std::numbers::pi * hz / rate;
+  double c = std::cos(w);
+  double alpha = std::sin(w) / (2.0 * q);
+  double b0 = 0, b1 = 0, b2 = 0, a0 = 0, a1 = -2.0 * c, a2 = 0;
+  switch (shape) {
+    case Shape::HighPass:
+      b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2, a0 = 1 + alpha, a2 = 1 - alpha;
+      break;
+    case Shape::LowPass:
+      b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2, a0 = 1 + alpha, a2 = 1 - alpha;
+      break;
+    case Shape::Peak: {
+      double a = std::pow(10.0, gainDb / 40.0);
+      b0 = 1 + alpha * a, b1 = -2.0 * c, b2 = 1 - alpha * a, a0 = 1 + alpha / a, a2 = 1 - alpha / a;
+      break;
+    }
+  }
+  return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+
+}  // namespace
+
+VoiceRenderer::VoiceRenderer(const VoiceSettings& settings)
+    : rate_(settings.rate),
+      square_(fromDb(settings.levelDb), settings.rate),
+      dcBlocker_(settings.dcBlocker),
+      speakerFilter_(settings.speakerFilter),
+      dcPole_(std::exp(-2.0 * std::numbers::pi * kDcBlockerHz / settings.rate)),
+      ring_(kCapacity) {
+  auto set = [](Biquad& f, const std::array<double, 5>& c) {
+    f.b0 = c[0], f.b1 = c[1], f.b2 = c[2], f.a1 = c[3], f.a2 = c[4];
+  };
+  set(highPass_, design(Shape::HighPass, kSpeakerLowHz, std::numbers::sqrt2 / 2, 0, rate_));
+  set(presence_, design(Shape::Peak, kSpeakerPeakHz, 1.0, kSpeakerPeakDb, rate_));
+  set(lowPass_, design(Shape::LowPass, kSpeakerHighHz, std::numbers::sqrt2 / 2, 0, rate_));
+  filterGain_ = fromDb(kSpeakerMakeUpDb);
+}
+
+bool VoiceRenderer::add(uint64_t startStep, const SoundEntry& entry) {
+  if (count_ == kCapacity) return false;
+  Laid laid{boundarySample(startStep, rate_), boundarySample(startStep + entry.steps, rate_),
+            entry.frequency};
+  ring_[(head_ + count_) % kCapacity] = laid;
+  ++count_;
+  return true;
+}
+
+void VoiceRenderer::clear() {
+  count_ = 0;
+  playing_ = false;
+}
+
+void VoiceRenderer::advanceEntries(uint64_t sample) {
+  bool ended = false;
+  auto pop = [this] {
+    head_ = (head_ + 1) % kCapacity;
+    --count_;
+  };
+  if (playing_ && ring_[head_].end <= sample) {
+    pop();
+    playing_ = false;
+    ended = true;
+  }
+  while (!playing_ && count_ > 0 && ring_[head_].start <= sample) {
+    if (ring_[head_].end <= sample) {  // laid wholly in the past
+      pop();
+      continue;
+    }
+    playing_ = true;
+    ended = false;
+    if (boundaries_ != nullptr) boundaries_->push_back(sample);
+  }
+  if (ended && boundaries_ != nullptr) boundaries_->push_back(sample);
+  int want = playing_ ? ring_[head_].frequency : 0;
+  if (want != sounding_) {
+    // Back-to-back entries of one pitch run on as one wave.
+    square_.setFrequency(want == 0 ? 0.0 : soundedFrequency(want));
+    sounding_ = want;
+  }
+}
+
+double VoiceRenderer::filter(double x) {
+  double y = x;
+  if (dcBlocker_) {
+    double out = y - dcIn_ + dcPole_ * dcOut_;
+    dcIn_ = y;
+    dcOut_ = out;
+    y = out;
+  }
+  if (speakerFilter_) y = lowPass_.run(presence_.run(highPass_.run(y))) * filterGain_;
+  return y;
+}
+
+void VoiceRenderer::render(std::span<float> out) {
+  for (float& sample : out) {
+    advanceEntries(position_);
+    sample = static_cast<float>(std::clamp(filter(square_.next()), -1.0, 1.0));
+    ++position_;
+  }
+}
+
+void VoiceRenderer::skip(uint64_t n) {
+  std::array<float, 512> scratch{};
+  while (n > 0) {
+    std::size_t part = static_cast<std::size_t>(std::min<uint64_t>(n, scratch.size()));
+    render(std::span<float>(scratch.data(), part));
+    n -= part;
+  }
+}
+
+Rendering renderEntries(std::span<const SoundEntry> entries, const VoiceSettings& settings) {
+  VoiceRenderer voice(settings);
+  Rendering out;
+  voice.recordBoundaries(&out.boundaries);
+  uint64_t totalSteps = 0;
+  for (const SoundEntry& e : entries) totalSteps += e.steps;
+  const uint64_t total = boundarySample(totalSteps, settings.rate);
+  // One sample past the end, so the end of the last entry is seen; dropped below.
+  out.samples.resize(total + 1);
+  std::size_t next = 0;
+  uint64_t nextStep = 0;
+  uint64_t done = 0;
+  while (done < out.samples.size()) {
+    while (next < entries.size() && voice.add(nextStep, entries[next])) nextStep += entries[next++].steps;
+    // Never render past the start of an entry not yet laid.
+    uint64_t until = next < entries.size() ? boundarySample(nextStep, settings.rate) : out.samples.size();
+    until = std::clamp<uint64_t>(until, done + 1, out.samples.size());
+    voice.render(std::span<float>(out.samples.data() + done, until - done));
+    done = until;
+  }
+  out.samples.pop_back();
+  return out;
+}
+
+}  // namespace gd

@@ -1,0 +1,54 @@
+// Turns the bytes a terminal sends into PC keys: one table of the escape
+// sequences that xterm, VTE, kitty, alacritty, tmux and the Linux console send,
+// the kitty keyboard protocol, UTF-8 text mapped onto code page 437, and the
+// terminal's answers to our queries. Pure: no clock, no file descriptors.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keyboard.h"
+
+namespace gd::term {
+
+struct InputEvent {
+  enum class Kind {
+    Press,             // `key` was pressed (or auto-repeated, see `repeat`)
+    Break,             // Ctrl+C: the PC's Ctrl+Break
+    Quit,              // the host's quit key (F12)
+    Suspend,           // Ctrl+Z
+    Refused,           // a character with no code-page-437 code
+    KittyFlags,        // answer to the kitty keyboard query; `value` the flags
+    SyncModeReport,    // answer to the query of mode 2026; `value` its state
+    DeviceAttributes,  // answer to the primary device attributes query
+  };
+  Kind kind = Kind::Press;
+  Key key{};
+  bool repeat = false;  // known only under the kitty protocol
+  int value = 0;
+  bool operator==(const InputEvent&) const = default;
+
+  static InputEvent press(Key k, bool repeat = false) { return {Kind::Press, k, repeat, 0}; }
+  static InputEvent of(Kind kind, int value = 0) { return {kind, Key{}, false, value}; }
+};
+
+class KeyDecoder {
+ public:
+  // Decodes as much of the bytes received so far as can be decoded; a prefix
+  // that may still grow into a longer sequence is held back.
+  void feed(std::string_view bytes, std::vector<InputEvent>& out);
+  // True while bytes are held back waiting for the rest of a sequence.
+  bool holding() const { return !held_.empty(); }
+  // The wait is over (no more bytes came): a lone ESC is the Esc key, an
+  // unfinished sequence is dropped whole.
+  void expire(std::vector<InputEvent>& out);
+
+  // How long a held-back prefix may wait for the rest of its sequence.
+  static constexpr int kEscTimeoutMs = 25;
+
+ private:
+  std::string held_;
+};
+
+}  // namespace gd::term

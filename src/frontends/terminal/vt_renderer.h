@@ -1,0 +1,121 @@
+// Draws the 80x25 text screen on an ANSI/VT terminal by diffing against a
+// shadow copy of what the terminal shows: only changed cells are sent, with the
+// shortest cursor moves and colour changes that reach them.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console/host.h"
+#include "console/text_screen.h"
+
+namespace gd::term {
+
+enum class ColorMode { Ansi16, TrueColor };
+
+// Which dialect the terminal speaks for the cursor's shape.
+enum class CursorDialect { Xterm, LinuxConsole };
+
+// The 24-bit value of each of the sixteen PC text colours.
+extern const std::array<uint32_t, 16> kPcPalette;
+// The ANSI colour (0..15) that stands for each PC colour.
+extern const std::array<uint8_t, 16> kAnsiForPc;
+
+// Appends to `out` (at most 40 bytes) the SGR sequence that sets a foreground
+// and/or background PC colour; -1 leaves that side alone. Returns the length.
+// Plain memory only, so the signal-time restore can use it too.
+std::size_t writeSgr(char* out, int fg, int bg, ColorMode mode);
+
+// Where the cursor is and how it looks. Row and column are 1-based screen
+// positions; they matter only while the cursor is shown.
+struct CursorView {
+  CursorShape shape = CursorShape::Hidden;
+  int row = 1;
+  int col = 1;
+  bool operator==(const CursorView&) const = default;
+};
+
+class VtRenderer {
+ public:
+  // What one cell looks like on the terminal: a glyph code and its colours
+  // after blinking is applied. A glyph without ink (blank, code 255) does not
+  // care about its foreground, which is kept as kAnyInk.
+  struct Shown {
+    uint8_t ch = 0;
+    uint8_t fg = 0;
+    uint8_t bg = 0;
+    bool operator==(const Shown&) const = default;
+  };
+  static constexpr uint8_t kAnyInk = 0xFF;
+  // Frames smaller than this are written in one piece anyway; larger ones are
+  // wrapped in synchronized output where the terminal has it.
+  static constexpr std::size_t kSyncThreshold = 96;
+
+  explicit VtRenderer(ColorMode mode = ColorMode::Ansi16,
+                      CursorDialect dialect = CursorDialect::Xterm);
+
+  // The cell as shown: a blinking cell in its off phase keeps its glyph but
+  // takes its background colour as foreground, as the PC's blink did.
+  static Shown shown(const Cell& cell, bool blinkOn);
+  // True when some cell blinks visibly (its glyph has ink).
+  static bool hasVisibleBlink(const TextScreen::Cells& cells);
+
+  void setSyncOutput(bool on) { sync_ = on; }
+  // Top-left terminal cell of the screen, 0-based; a change repaints all.
+  void setOrigin(int top, int left);
+  int originTop() const { return top_; }
+  int originLeft() const { return left_; }
+  // Forgets what the terminal shows: the next frame clears the terminal and
+  // repaints every cell (start, resize, resume).
+  void invalidate();
+
+  // Appends to `out` the bytes that make the terminal show these cells and
+  // this cursor. Nothing is appended when nothing changed.
+  void frame(const TextScreen::Cells& cells, bool blinkOn, const CursorView& cursor,
+             std::string& out);
+
+  const Shown& shadow(int row, int col) const { return shadow_[(row - 1) * TextScreen::kCols + col - 1]; }
+
+ private:
+  void moveTo(int row, int col, std::string& out);
+  bool gapFill(int row, int fromCol, int toCol, std::string& out);
+  void setPen(uint8_t fg, uint8_t bg, std::string& out);
+  void putGlyph(const Shown& s, std::string& out);
+  void drawCursor(const CursorView& cursor, std::string& out);
+
+  ColorMode mode_;
+  CursorDialect dialect_;
+  bool sync_ = false;
+  int top_ = 0;
+  int left_ = 0;
+  std::array<Shown, TextScreen::kRows * TextScreen::kCols> shadow_{};
+  std::array<bool, TextScreen::kRows * TextScreen::kCols> known_{};
+  bool clearFirst_ = true;
+  // The terminal's pen and cursor as far as we know; -1 unknown.
+  int penFg_ = -1;
+  int penBg_ = -1;
+  int curRow_ = -1;  // 1-based screen row, -1 unknown
+  int curCol_ = -1;
+  CursorShape shownShape_ = CursorShape::Hidden;
+  bool shapeKnown_ = false;
+};
+
+// The UTF-8 bytes of each code's glyph (from the shared code-page-437 table),
+// as plain memory that a signal handler may read. Built on first use; the
+// renderer's constructor makes sure that has happened.
+struct GlyphBytes {
+  char bytes[256][4];
+  uint8_t length[256];
+};
+const GlyphBytes& glyphBytes();
+
+// The final screen as lines of text for the terminal's main screen once the
+// program has left: rows 1..rows, trailing blanks dropped, 7 on 0 in the
+// terminal's own colours and other colours set explicitly, blink shown steady.
+// The bytes go to `sink` in pieces. Used from a signal handler too, so it
+// allocates nothing.
+using Sink = void (*)(void* context, const char* data, std::size_t length);
+void writeFinalScreen(const Cell* cells, int rows, ColorMode mode, Sink sink, void* context);
+
+}  // namespace gd::term

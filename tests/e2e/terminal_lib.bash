@@ -1,0 +1,88 @@
+# Helpers for the terminal end-to-end tests: the real program in a tmux pane
+# of 80x25, driven with send-keys and read with capture-pane.
+# Sourced by tests/e2e/terminal_*.sh with BIN set to the program.
+
+set -u
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/glimmer-e2e-XXXXXX")
+SOCK="glimmer-e2e-$$"
+mkdir -p "$WORK/A" "$WORK/B"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+tm() { tmux -L "$SOCK" "$@"; }
+
+cleanup() {
+  local pid
+  pid=$(game_pid)
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  tm kill-server 2>/dev/null
+  sleep 0.1
+  # GLIMMER_E2E_KEEP=DIR keeps the run's files (recording, screens) there.
+  [ -n "${GLIMMER_E2E_KEEP:-}" ] && cp -r "$WORK/." "$GLIMMER_E2E_KEEP/"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane:"
+  tm capture-pane -p -t g 2>/dev/null
+  exit 1
+}
+
+# A pane running an interactive shell with no start-up files, 80x25, UTF-8.
+start_shell() {
+  tm -u -f /dev/null new-session -d -x 80 -y 25 -s g "env -i HOME=$WORK PATH=$PATH TERM=tmux-256color LANG=C.UTF-8 bash --norc --noprofile -i"
+  tm set -g status off
+  tm set -g escape-time 0
+  sleep 0.3
+  tm send-keys -t g "PS1='$ '; clear" Enter
+  sleep 0.2
+}
+
+# Types a shell command line in the pane.
+run_line() { tm send-keys -t g -l "$1"; tm send-keys -t g Enter; }
+
+pane() { tm capture-pane -p -t g; }
+
+# Waits until the pane shows the text (at most $2 seconds, default 10).
+wait_for() {
+  local text=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    pane | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  fail "waited for '$text'"
+}
+
+# The game's process id (its command line holds the work directory).
+game_pid() { pgrep -f -- "--drive A=$WORK/A" | head -1; }
+
+# Waits for the game's process to end.
+wait_gone() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [ -z "$(game_pid)" ] && return 0
+    sleep 0.05
+  done
+  fail "the program did not end"
+}
+
+# The command line that runs the game in the pane and notes the terminal's
+# settings before and after, and the exit status.
+game_line() {
+  echo "stty -g > $WORK/before; $BIN --drive A=$WORK/A --drive B=$WORK/B $*; echo \$? > $WORK/status; stty -g > $WORK/after"
+}
+
+# After the program: the terminal's settings as they were, and the status.
+expect_restored() {
+  local want_status=$1 i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$WORK/after" ] && break
+    sleep 0.05
+  done
+  [ -s "$WORK/after" ] || fail "no settings after the run"
+  cmp -s "$WORK/before" "$WORK/after" || fail "stty -g differs: $(cat "$WORK/before") / $(cat "$WORK/after")"
+  [ "$(cat "$WORK/status")" = "$want_status" ] || fail "exit status $(cat "$WORK/status"), wanted $want_status"
+}

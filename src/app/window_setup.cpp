@@ -1,24 +1,89 @@
-// STAND-IN: the window front end and screenshots are not built yet.
 #include "app/window_setup.h"
 
 #include <iostream>
-#include <stdexcept>
+#include <memory>
+
+#include "console/errors.h"
+#include "console/text_screen.h"
+#include "frontends/window/glyph_font.h"
+#include "frontends/window/png_file.h"
+#include "frontends/window/rasterizer.h"
+#include "frontends/window/window_host.h"
 
 namespace gd {
+
+using window::WindowOptions;
 
 void addWindowOptions(CLI::App& app, WindowSettings& settings) {
   app.add_flag("--window", settings.window, "Play in a window of its own");
   app.add_option("--screenshot", settings.screenshot,
-                 "Write the final screen as a PNG picture (with --headless)");
+                 "Write the final screen as a PNG picture (with --headless)")
+      ->type_name("FILE.png");
+  app.add_option("--scale", settings.scale,
+                 "Window size in whole multiples of 640x400 (with --window)")
+      ->check(CLI::Range(1, 8))
+      ->capture_default_str()
+      ->type_name("N");
+  app.add_flag("--fullscreen", settings.fullscreen, "Start the window full screen (with --window)");
+  // One pace for every front end: the terminal's option serves the window too.
+  settings.speed = app.get_option_no_throw("--speed");
+  if (settings.speed == nullptr) {
+    settings.speed = app.add_option("--speed", settings.ownSpeed,
+                                    "Passes of the game loop per second (default " +
+                                        std::to_string(WindowOptions::kDefaultSpeed) + ")")
+                         ->check(CLI::Range(1, 1000))
+                         ->type_name("N");
+  }
+  std::string footer = app.get_footer();
+  if (!footer.empty()) footer += "\n";
+  app.footer(footer +
+             "In a window: F12 ends the program at once; Ctrl+C or Ctrl+Pause is Ctrl+Break; "
+             "F11 or Alt+Enter switches to full screen and back.");
 }
 
-int runInWindow(const WindowSettings&, const CommonOptions&, const AudioSettings&) {
-  std::cerr << "glimmerdome: the window front end is not available in this build\n";
-  return 2;
+int runInWindow(const WindowSettings& settings, const CommonOptions& common,
+                const AudioSettings& audio) {
+  std::unique_ptr<window::GlyphFont> font;
+  try {
+    font = std::make_unique<window::GlyphFont>(window::GlyphFont::load(window::GlyphFont::kDefaultPath));
+  } catch (const window::FontError& e) {
+    std::cerr << "glimmerdome: " << e.what() << "\n";
+    return 2;
+  }
+  WindowOptions options;
+  options.scale = settings.scale;
+  options.fullscreen = settings.fullscreen;
+  if (settings.speed != nullptr && settings.speed->count() > 0) {
+    options.passesPerSecond = settings.speed->as<int>();
+  }
+
+  TextScreen screen;
+  window::WindowHost host(screen, *font, options);
+  std::string error;
+  if (!host.open(error)) {
+    std::cerr << "glimmerdome: cannot open a window (" << error
+              << "); play in the terminal without --window\n";
+    return 2;
+  }
+  std::unique_ptr<Speaker> speaker = makeSpeaker(audio, false, nullptr);
+  int status = 0;
+  try {
+    status = runOnHost(host, screen, *speaker, common, 15);
+  } catch (const HostClosed&) {
+    status = 0;  // closed before the session driver took over
+  }
+  speaker->shutdown();
+  // The last screen (the farewell, or the message an error ended on) stays
+  // readable until the player dismisses it.
+  if (!host.closedByPlayer()) host.holdFinalScreen();
+  return status;
 }
 
-void writeScreenshot(const TextScreen&, const std::string& path) {
-  throw std::runtime_error("cannot write " + path + ": screenshots are not available in this build");
+void writeScreenshot(const TextScreen& screen, const std::string& path) {
+  const window::GlyphFont font = window::GlyphFont::load(window::GlyphFont::kDefaultPath);
+  window::Image image;
+  window::rasterize(screen.cells(), font, true, window::CursorMark{}, image);
+  window::writePng(image, path);
 }
 
 }  // namespace gd

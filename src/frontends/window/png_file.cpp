@@ -1,0 +1,42 @@
+#include "frontends/window/png_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include <png.h>
+
+namespace gd::window {
+
+void writePng(const Image& image, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = Image::kWidth;
+  png.height = Image::kHeight;
+  png.format = PNG_FORMAT_RGB;
+  std::string error;
+  if (png_image_write_to_stdio(&png, file, 0, image.rgb.data(), Image::kPitch, nullptr) == 0) {
+    error = png.message;
+  }
+  png_image_free(&png);
+  // A full disk shows only when the buffered rest is flushed.
+  int err = 0;
+  errno = 0;
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) err = errno != 0 ? errno : EIO;
+  if (std::fclose(file) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  if (error.empty() && err != 0) error = std::strerror(err);
+  if (!error.empty()) {
+    // Only a file of our own making: never a device or a pipe named on the command line.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+    throw std::runtime_error("cannot write " + path + ": " + error);
+  }
+}
+
+}  // namespace gd::window

@@ -1,0 +1,51 @@
+// Draws the 80x25 cell store as a 640x400 RGB picture: 8x16 glyphs in the PC
+// text palette, with the blink phase and the text cursor given by the caller.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/host.h"
+#include "console/text_screen.h"
+#include "frontends/window/glyph_font.h"
+
+namespace gd::window {
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The sixteen text colours, 0 black to 15 white.
+extern const std::array<Rgb, 16> kPalette;
+
+// Tightly packed RGB, three bytes a pixel, rows top to bottom.
+struct Image {
+  static constexpr int kWidth = TextScreen::kCols * kGlyphWidth;
+  static constexpr int kHeight = TextScreen::kRows * kGlyphHeight;
+  static constexpr int kPitch = kWidth * 3;
+  std::vector<uint8_t> rgb = std::vector<uint8_t>(static_cast<std::size_t>(kPitch) * kHeight);
+
+  Rgb at(int x, int y) const {
+    const std::size_t i = static_cast<std::size_t>(y) * kPitch + static_cast<std::size_t>(x) * 3;
+    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// Where the text cursor is drawn (row and column counted from 1).
+struct CursorMark {
+  CursorShape shape = CursorShape::Hidden;
+  int row = 1;
+  int col = 1;
+  bool operator==(const CursorMark&) const = default;
+};
+
+// blinkOn: blinking cells show their glyph; otherwise only their background.
+void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,
+               const CursorMark& cursor, Image& out);
+
+// Whether the blink phase changes anything on this screen: some blinking cell
+// has a pixel of its glyph set in a foreground unlike its background.
+bool hasVisibleBlink(const TextScreen::Cells& cells, const GlyphFont& font);
+
+}  // namespace gd::window

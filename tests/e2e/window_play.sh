@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The window front end on a real X server (Xvfb): keys typed with xdotool reach
+# the game, the window shows exactly the screen the core holds (its picture,
+# captured from the X server, equals the headless screenshot of the same keys,
+# scaled 2x), F12 and SIGTERM end a run with status 0, and a run that ends by
+# itself keeps its last screen until a key is pressed.
+# Needs the Debian packages xvfb, xdotool and imagemagick; skips without them.
+set -u
+bin=$1
+for tool in Xvfb xdotool import convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (Debian packages: xvfb xdotool imagemagick)"
+    exit 0
+  fi
+done
+
+tmp=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail=0
+problem() { echo "FAIL: $*"; fail=1; }
+
+# Leaks inside the X and GL libraries are not ours to fix; our own code is
+# leak-checked by the unit tests on SDL's dummy driver.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# An X server on a free display: Xvfb picks the number and writes it to us.
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+if [ ! -s "$tmp/display" ]; then
+  echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$tmp/display")"
+export SDL_VIDEODRIVER=x11
+
+# Headless pictures of the same moments, scaled as the window scales them.
+reference() {  # reference NAME KEYS...
+  local name=$1; shift
+  mkdir -p "$tmp/ref-$name/A" "$tmp/ref-$name/B"
+  printf '%s\n' "$@" > "$tmp/ref-$name.keys"
+  "$bin" --headless --keys "$tmp/ref-$name.keys" --drive A="$tmp/ref-$name/A" \
+    --drive B="$tmp/ref-$name/B" --screenshot "$tmp/ref-$name.png" >/dev/null
+  convert "$tmp/ref-$name.png" -sample 200% "$tmp/ref-$name-2x.png"
+}
+reference welcome
+reference title 'key Space' 'type b' 'key Enter'
+reference broken 'key Space' 'key Break'
+
+start_game() {
+  rm -rf "$tmp/run" && mkdir -p "$tmp/run/A" "$tmp/run/B"
+  "$bin" --window --no-audio --drive A="$tmp/run/A" --drive B="$tmp/run/B" \
+    >"$tmp/run.out" 2>"$tmp/run.err" &
+  game_pid=$!
+  wid=
+  for _ in $(seq 100); do
+    wid=$(xdotool search --name '^GLIMMERDOME' 2>/dev/null | head -n1)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  if [ -z "$wid" ]; then
+    problem "no window appeared: $(cat "$tmp/run.err")"
+    return 1
+  fi
+  timeout 10 xdotool windowfocus --sync "$wid" || problem "the window cannot take the keyboard focus"
+}
+
+# Waits until the window shows exactly the reference picture (a blinking
+# cursor may hide it for a moment, so it is looked at more than once).
+shows() {  # shows NAME
+  local i
+  for i in $(seq 50); do
+    if import -window "$wid" "$tmp/shot.png" 2>/dev/null &&
+       compare -metric AE "$tmp/shot.png" "$tmp/ref-$1-2x.png" null: 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  cp "$tmp/shot.png" "/tmp/window_play-$1.png" 2>/dev/null
+  problem "the window does not show the $1 screen (last capture kept as /tmp/window_play-$1.png)"
+  return 1
+}
+
+# Waits at most 5 s for the game to end and checks its exit status.
+ends_with() {  # ends_with STATUS WHAT
+  local i
+  for i in $(seq 50); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$game_pid" 2>/dev/null; then
+    problem "$2: the game did not end"
+    kill -9 "$game_pid"
+  fi
+  wait "$game_pid"
+  local status=$?
+  game_pid=
+  [ "$status" = "$1" ] || problem "$2: exit status $status, expected $1: $(cat "$tmp/run.err")"
+}
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# 1. Welcome screen, drive b, title screen; F12 ends the run.
+if start_game; then
+  shows welcome
+  xdotool key space
+  xdotool type b
+  xdotool key Return
+  shows title
+  # The title screen's seed counter polls about once a millisecond: the game
+  # must sleep between polls, not spin.
+  before=$(cpu_ticks "$game_pid"); sleep 3; after=$(cpu_ticks "$game_pid")
+  ticks=$(getconf CLK_TCK)
+  echo "seed counter: $(( (after - before) * 100 / (3 * ticks) ))% of one core over 3 s"
+  [ $(( (after - before) * 100 / (3 * ticks) )) -lt 50 ] || problem "the title screen keeps a core busy"
+  xdotool key F12
+  ends_with 0 "F12"
+fi
+
+# 2. SIGTERM (as the desktop sends when it logs out) ends a run cleanly too.
+if start_game; then
+  shows welcome
+  kill -TERM "$game_pid"
+  ends_with 0 "SIGTERM"
+fi
+
+# 3. Ctrl+C at the drive question ends the program with *Break*; the window
+#    keeps that screen until a key is pressed.
+if start_game; then
+  shows welcome
+  xdotool key space
+  sleep 0.3
+  xdotool key ctrl+c
+  shows broken
+  kill -0 "$game_pid" 2>/dev/null || problem "the window closed before its last screen was seen"
+  xdotool key space
+  ends_with 1 "Break"
+fi
+
+exit $fail

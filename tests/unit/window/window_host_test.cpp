@@ -1,0 +1,234 @@
+// The window host on SDL's dummy video driver: key events pushed into SDL's
+// queue must reach the keyboard as PC keys, held keys must not pile up, the
+// window's close must end the run, and the screen is drawn only when it changed.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/errors.h"
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+#include "frontends/window/window_host.h"
+#include "support/test_console.h"
+
+namespace gd::window {
+namespace {
+
+using namespace std::chrono_literals;
+
+const GlyphFont& installedFont() {
+  static const GlyphFont font = GlyphFont::load(GlyphFont::kDefaultPath);
+  return font;
+}
+
+void pushKey(SDL_Keycode sym, uint16_t mods = KMOD_NONE, bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mods;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void pushText(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// A letter key as SDL reports it: the key event, then its text.
+void pushLetter(char c, bool repeat = false) {
+  pushKey(static_cast<SDL_Keycode>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c), KMOD_NONE, repeat);
+  const char text[2] = {c, 0};
+  pushText(text);
+}
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    options.frameInterval = 0us;
+    host = std::make_unique<WindowHost>(screen, installedFont(), options);
+    std::string error;
+    ASSERT_TRUE(host->open(error)) << error;
+    keyboard = std::make_unique<Keyboard>(screen, speaker, *host);
+    keyboard->setQueueLimit(15);
+  }
+  void TearDown() override {
+    keyboard.reset();
+    host.reset();
+    unsetenv("SDL_VIDEODRIVER");
+  }
+
+  TextScreen screen;
+  test::RecordingSpeaker speaker;
+  WindowOptions options;
+  std::unique_ptr<WindowHost> host;
+  std::unique_ptr<Keyboard> keyboard;
+};
+
+TEST_F(WindowHostTest, KeysReachTheKeyboardAsPcKeyStrings) {
+  pushKey(SDLK_UP);
+  pushLetter('b');
+  pushKey(SDLK_END, KMOD_LCTRL);
+  pushText("é");
+  pushKey(SDLK_RETURN);
+  EXPECT_EQ(keyboard->poll(), std::string("\0H", 2));
+  EXPECT_EQ(keyboard->poll(), "b");
+  EXPECT_EQ(keyboard->poll(), std::string("\0u", 2));
+  EXPECT_EQ(keyboard->poll(), "\x82");
+  EXPECT_EQ(keyboard->poll(), "\r");
+  EXPECT_EQ(keyboard->poll(), "");
+}
+
+TEST_F(WindowHostTest, HeldKeysDoNotPileUp) {
+  pushKey(SDLK_RIGHT);
+  for (int i = 0; i < 5; ++i) pushKey(SDLK_RIGHT, KMOD_NONE, true);
+  pushLetter('L');
+  for (int i = 0; i < 5; ++i) pushLetter('L', true);
+  host->fetchKeys(*keyboard, false);
+  EXPECT_EQ(keyboard->queued(), 2u);  // the first Right and the first L
+  EXPECT_EQ(keyboard->poll(), std::string("\0M", 2));
+  EXPECT_EQ(keyboard->poll(), "L");
+  // Once the queue is empty a repeat counts again, one at a time.
+  pushKey(SDLK_RIGHT, KMOD_NONE, true);
+  pushKey(SDLK_RIGHT, KMOD_NONE, true);
+  EXPECT_EQ(keyboard->poll(), std::string("\0M", 2));
+  EXPECT_EQ(keyboard->poll(), "");
+}
+
+TEST_F(WindowHostTest, QueueHoldsFifteenKeys) {
+  for (char c = 'a'; c < 'a' + 20; ++c) pushLetter(c);
+  host->fetchKeys(*keyboard, false);
+  EXPECT_EQ(keyboard->queued(), 15u);
+  std::string typed;
+  for (std::string k = keyboard->poll(); !k.empty(); k = keyboard->poll()) typed += k;
+  EXPECT_EQ(typed, "abcdefghijklmno");
+}
+
+TEST_F(WindowHostTest, CtrlCIsABreak) {
+  pushKey(SDLK_c, KMOD_LCTRL);
+  host->fetchKeys(*keyboard, false);
+  EXPECT_TRUE(keyboard->breakPending());
+  EXPECT_EQ(keyboard->queued(), 0u);
+  ASSERT_FALSE(speaker.calls.empty());
+  EXPECT_EQ(speaker.calls.back(), "stop");
+}
+
+TEST_F(WindowHostTest, KeysPressedBeforeTheFirstReadAreKept) {
+  pushLetter('x');
+  host->pace(Pace::FlashFrame);  // the host has not seen the keyboard yet
+  // A wait for a key ends at once on the key kept. Should it wait for another,
+  // this timer's key ends the wait and shows up in the queue too.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+  const SDL_TimerID timer = SDL_AddTimer(
+      500,
+      [](Uint32, void*) -> Uint32 {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.text[0] = 'y';
+        SDL_PushEvent(&e);
+        return 0;
+      },
+      nullptr);
+  host->fetchKeys(*keyboard, true);
+  SDL_RemoveTimer(timer);
+  SDL_QuitSubSystem(SDL_INIT_TIMER);
+  EXPECT_EQ(keyboard->queued(), 1u);
+  EXPECT_EQ(keyboard->poll(), "x");
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowEndsTheRun) {
+  const struct {
+    const char* how;
+    void (*push)();
+  } cases[] = {
+      {"close button", [] {
+         SDL_Event e{};
+         e.type = SDL_WINDOWEVENT;
+         e.window.event = SDL_WINDOWEVENT_CLOSE;
+         SDL_PushEvent(&e);
+       }},
+      {"quit event", [] {
+         SDL_Event e{};
+         e.type = SDL_QUIT;
+         SDL_PushEvent(&e);
+       }},
+      {"F12", [] { pushKey(SDLK_F12); }},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    c.push();
+    EXPECT_THROW(host->fetchKeys(*keyboard, true), HostClosed) << c.how;
+    EXPECT_TRUE(host->closedByPlayer()) << c.how;
+    EXPECT_THROW(host->pace(Pace::GamePass), HostClosed) << c.how;
+    EXPECT_THROW(host->waitAWhile(*keyboard, 1ms), HostClosed) << c.how;
+  }
+}
+
+TEST_F(WindowHostTest, DrawsOnlyWhenTheScreenChanges) {
+  const uint64_t first = host->framesRendered();
+  EXPECT_GE(first, 1u);  // the window opens showing the screen
+  for (int i = 0; i < 3; ++i) host->fetchKeys(*keyboard, false);
+  EXPECT_EQ(host->framesRendered(), first);
+  screen.locate(5, 5);
+  screen.print("HELLO");
+  host->fetchKeys(*keyboard, false);
+  EXPECT_EQ(host->framesRendered(), first + 1);
+  host->fetchKeys(*keyboard, false);
+  EXPECT_EQ(host->framesRendered(), first + 1);
+  // Nothing blinks: a wait longer than a blink phase draws nothing.
+  host->waitAWhile(*keyboard, 300ms);
+  EXPECT_EQ(host->framesRendered(), first + 1);
+  // A blinking character is drawn again when the phase turns.
+  screen.setColor(16 + 15, 0);
+  screen.print("*");
+  host->waitAWhile(*keyboard, 300ms);
+  EXPECT_GE(host->framesRendered(), first + 3);
+}
+
+TEST(WindowHostOpen, NoDisplayIsReported) {
+  const struct {
+    const char* driver;   // SDL_VIDEODRIVER, or null for none
+    const char* display;  // DISPLAY, or null for none
+    const char* message;
+  } cases[] = {
+      {"no-such-driver", nullptr, ""},
+      {nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  };
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display != nullptr ? display : "";
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string savedWayland = wayland != nullptr ? wayland : "";
+  for (const auto& c : cases) {
+    set("SDL_VIDEODRIVER", c.driver);
+    set("DISPLAY", c.display);
+    unsetenv("WAYLAND_DISPLAY");
+    TextScreen screen;
+    WindowHost host(screen, installedFont(), WindowOptions{});
+    std::string error;
+    EXPECT_FALSE(host.open(error)) << (c.driver ? c.driver : "(no driver)");
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  set("DISPLAY", display != nullptr ? savedDisplay.c_str() : nullptr);
+  set("WAYLAND_DISPLAY", wayland != nullptr ? savedWayland.c_str() : nullptr);
+}
+
+}  // namespace
+}  // namespace gd::window

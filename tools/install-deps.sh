@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build and the tests need, where missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux unifont)
+          libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux unifont
+          xvfb xauth xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

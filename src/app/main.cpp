@@ -13,6 +13,7 @@
 #include "app/program.h"
 #include "app/terminal_setup.h"
 #include "app/window_setup.h"
+#include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
 #include "frontends/headless/key_script.h"
 
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
                  "$XDG_DATA_HOME/glimmerdome/A and B)")
       ->type_name("LETTER=DIR");
   app.add_flag("--no-flash", common.noFlash, "Show the rank screens without their flashing");
+  app.add_option("--speed", common.speed,
+                 "Passes of the game loop per second in a terminal or window (default " +
+                     std::to_string(pacing::kDefaultSpeed) + ")")
+      ->check(CLI::Range(1, 1000))
+      ->type_name("N");
   auto* headlessFlag = app.add_flag("--headless", headlessSettings.enabled,
                                     "Play a key script on an in-memory screen (no terminal)");
   app.add_option("--keys", headlessSettings.keys, "Key script to play (with --headless)")

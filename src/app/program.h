@@ -18,6 +18,7 @@ struct AudioSettings;
 struct CommonOptions {
   std::map<char, std::filesystem::path> drives;  // from --drive A=DIR
   bool noFlash = false;
+  int speed = 0;  // --speed N: passes of the game loop per second; 0 the default
 };
 
 // Maps the drives: the given directories as they stand, or the default ones

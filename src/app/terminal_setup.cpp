@@ -23,7 +23,7 @@ bool envContains(const char* name, const char* word) {
   return v != nullptr && std::strstr(v, word) != nullptr;
 }
 
-TerminalOptions optionsFor(const TerminalSettings& settings) {
+TerminalOptions optionsFor(const TerminalSettings& settings, const CommonOptions& common) {
   TerminalOptions o;
   if (settings.colors == "24bit") {
     o.colors = term::ColorMode::TrueColor;
@@ -40,7 +40,7 @@ TerminalOptions optionsFor(const TerminalSettings& settings) {
     o.dialect = term::CursorDialect::LinuxConsole;
     o.queryTerminal = false;
   }
-  if (settings.speed > 0) o.passesPerSecond = settings.speed;
+  if (common.speed > 0) o.passesPerSecond = common.speed;
   return o;
 }
 
@@ -50,11 +50,6 @@ void addTerminalOptions(CLI::App& app, TerminalSettings& settings) {
   app.add_option("--record", settings.recordPath,
                  "Write a key script of this run to FILE (replay it with --headless --keys FILE)")
       ->type_name("FILE");
-  app.add_option("--speed", settings.speed,
-                 "Passes of the game loop per second (default " +
-                     std::to_string(TerminalOptions::kDefaultSpeed) + ")")
-      ->check(CLI::Range(1, 1000))
-      ->type_name("N");
   app.add_option("--colors", settings.colors,
                  "16 or 24bit (default: 24bit when COLORTERM says truecolor or 24bit)")
       ->check(CLI::IsMember({"16", "24bit"}))
@@ -84,7 +79,7 @@ int runInTerminal(const TerminalSettings& settings, const CommonOptions& common,
     });
   }
 
-  const TerminalOptions options = optionsFor(settings);
+  const TerminalOptions options = optionsFor(settings, common);
   std::unique_ptr<Speaker> speaker = makeSpeaker(audio, false, nullptr);
   TextScreen screen;
   term::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO);

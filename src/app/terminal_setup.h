@@ -11,7 +11,6 @@ namespace gd {
 
 struct TerminalSettings {
   std::string recordPath;  // --record FILE
-  int speed = 0;           // --speed N passes per second; 0: the default
   std::string colors;      // --colors 16|24bit; empty: as the terminal announces
 };
 

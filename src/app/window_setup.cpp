@@ -25,15 +25,6 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
       ->capture_default_str()
       ->type_name("N");
   app.add_flag("--fullscreen", settings.fullscreen, "Start the window full screen (with --window)");
-  // One pace for every front end: the terminal's option serves the window too.
-  settings.speed = app.get_option_no_throw("--speed");
-  if (settings.speed == nullptr) {
-    settings.speed = app.add_option("--speed", settings.ownSpeed,
-                                    "Passes of the game loop per second (default " +
-                                        std::to_string(WindowOptions::kDefaultSpeed) + ")")
-                         ->check(CLI::Range(1, 1000))
-                         ->type_name("N");
-  }
   std::string footer = app.get_footer();
   if (!footer.empty()) footer += "\n";
   app.footer(footer +
@@ -53,9 +44,7 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   WindowOptions options;
   options.scale = settings.scale;
   options.fullscreen = settings.fullscreen;
-  if (settings.speed != nullptr && settings.speed->count() > 0) {
-    options.passesPerSecond = settings.speed->as<int>();
-  }
+  if (common.speed > 0) options.passesPerSecond = common.speed;
 
   TextScreen screen;
   window::WindowHost host(screen, *font, options);

@@ -17,9 +17,6 @@ struct WindowSettings {
   std::string screenshot;  // --screenshot FILE.png (headless: the final screen)
   int scale = 2;           // --scale N: the window is N times 640x400
   bool fullscreen = false; // --fullscreen
-  // --speed N, shared with the terminal when it has the option already.
-  CLI::Option* speed = nullptr;
-  int ownSpeed = 0;
 };
 
 void addWindowOptions(CLI::App& app, WindowSettings& settings);

@@ -10,7 +10,7 @@ bin=$1
 for tool in Xvfb xdotool import convert compare; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (Debian packages: xvfb xdotool imagemagick)"
-    exit 0
+    exit 77
   fi
 done
 

@@ -14,7 +14,7 @@
 #include "console/speaker.h"
 #include "console/text_screen.h"
 #include "frontends/terminal/key_decoder.h"
-#include "frontends/terminal/pass_clock.h"
+#include "console/pacing.h"
 #include "frontends/terminal/terminal_device.h"
 #include "frontends/terminal/vt_renderer.h"
 
@@ -28,7 +28,7 @@ struct TerminalOptions {
   // Linux console, which knows neither).
   bool queryTerminal = true;
 
-  static constexpr int kDefaultSpeed = 20;
+  static constexpr int kDefaultSpeed = pacing::kDefaultSpeed;
 };
 
 // Sees every key the keyboard is given and every poll that found nothing:
@@ -50,12 +50,12 @@ class TerminalHost final : public Host {
   static constexpr int kKittyFlags = 1 | 2 | 4 | 8 | 16;
   // The title screen's seed counter: a poll every 250 us of the clock (4000
   // a second), run in bursts that catch up after each 5 ms sleep.
-  static constexpr auto kSeedPollPeriod = std::chrono::microseconds(250);
-  static constexpr auto kSeedTick = std::chrono::milliseconds(5);
+  static constexpr auto kSeedPollPeriod = pacing::kSeedPollPeriod;
+  static constexpr auto kSeedTick = pacing::kSeedTick;
   static constexpr auto kFrameInterval = std::chrono::microseconds(16667);
   static constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(250);
-  static constexpr auto kFlashFrame = std::chrono::microseconds(16667);
-  static constexpr auto kTallyStep = std::chrono::microseconds(33333);
+  static constexpr auto kFlashFrame = pacing::kFlashFrame;
+  static constexpr auto kTallyStep = pacing::kTallyStep;
   // The quit key ends the run at the next keyboard read, or after this long
   // if no read comes (a long tune or a flashing screen).
   static constexpr auto kQuitGrace = std::chrono::milliseconds(250);

@@ -68,7 +68,7 @@ GlyphBytes buildGlyphBytes() {
                         const auto u = static_cast<unsigned char>(b);
                         return u < 0x20 || u == 0x7F;
                       });
-    if (!safe) s = "?";
+    if (!safe) s.assign(1, '?');
     std::memcpy(g.bytes[c], s.data(), s.size());
     g.length[c] = static_cast<uint8_t>(s.size());
   }

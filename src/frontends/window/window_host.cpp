@@ -38,7 +38,6 @@ WindowHost::WindowHost(const TextScreen& screen, const GlyphFont& font, const Wi
       font_(font),
       options_(options),
       passClock_(std::chrono::nanoseconds(1'000'000'000LL / std::max(1, options.passesPerSecond))),
-      seedClock_(kSeedTick),
       flashClock_(kFlashFrame),
       tallyClock_(kTallyStep),
       epoch_(Clock::now()) {}
@@ -315,15 +314,22 @@ void WindowHost::fetchKeys(Keyboard& keyboard, bool wait) {
 void WindowHost::pace(Pace pace) {
   drainEvents();
   const Clock::time_point now = Clock::now();
+  if (pace != Pace::SeedPoll) seedMode_ = false;
   switch (pace) {
     case Pace::GamePass:
     case Pace::DemoPass:
       waitUntil(passClock_.next(now), false);
       break;
     case Pace::SeedPoll:
-      // About one poll of the seed counter a millisecond; a key ends the wait.
-      delivered_ = false;
-      waitUntil(seedClock_.next(now), true);
+      // Each poll has its moment on a fixed schedule. Ahead of it, sleep a
+      // tick (a key ends the wait); behind it, the polls run at once.
+      if (!seedMode_ || now - seedDue_ > pacing::kSeedTick * 10) seedDue_ = now;
+      seedMode_ = true;
+      seedDue_ += pacing::kSeedPollPeriod;
+      if (seedDue_ > now) {
+        delivered_ = false;
+        waitUntil(seedDue_ + pacing::kSeedTick, true);
+      }
       break;
     case Pace::FlashFrame:
       // Every flash is put on the window and held for its moment.

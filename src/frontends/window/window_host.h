@@ -16,7 +16,7 @@
 #include "frontends/window/glyph_font.h"
 #include "frontends/window/rasterizer.h"
 #include "frontends/window/sdl_keys.h"
-#include "frontends/window/step_clock.h"
+#include "console/pacing.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -26,8 +26,7 @@ union SDL_Event;
 namespace gd::window {
 
 struct WindowOptions {
-  // Passes of the game loop a second: the terminal's pace, so both play alike.
-  static constexpr int kDefaultSpeed = 20;
+  static constexpr int kDefaultSpeed = pacing::kDefaultSpeed;
   static constexpr int kDefaultScale = 2;
 
   int scale = kDefaultScale;  // window size in whole multiples of 640x400
@@ -43,9 +42,8 @@ class WindowHost final : public Host {
   using Clock = std::chrono::steady_clock;
 
   static constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(250);
-  static constexpr auto kSeedTick = std::chrono::milliseconds(1);
-  static constexpr auto kFlashFrame = std::chrono::milliseconds(8);
-  static constexpr auto kTallyStep = std::chrono::milliseconds(15);
+  static constexpr auto kFlashFrame = pacing::kFlashFrame;
+  static constexpr auto kTallyStep = pacing::kTallyStep;
 
   WindowHost(const TextScreen& screen, const GlyphFont& font, const WindowOptions& options);
   ~WindowHost() override;
@@ -111,10 +109,11 @@ class WindowHost final : public Host {
   bool closed_ = false;
   bool holding_ = false;
 
-  StepClock passClock_;
-  StepClock seedClock_;
-  StepClock flashClock_;
-  StepClock tallyClock_;
+  PassClock passClock_;
+  PassClock flashClock_;
+  PassClock tallyClock_;
+  bool seedMode_ = false;  // the seed counter is polling
+  Clock::time_point seedDue_{};
 
   Clock::time_point epoch_;
   Clock::time_point lastFrame_{};

@@ -6,7 +6,7 @@
 
 #include "frontends/headless/key_script.h"
 #include "frontends/terminal/key_recorder.h"
-#include "frontends/terminal/pass_clock.h"
+#include "console/pacing.h"
 
 namespace gd::term {
 namespace {

@@ -30,11 +30,11 @@ struct HeadlessSettings {
 };
 
 // "A=DIR" or "b=DIR" -> letter and directory.
-std::string addDrive(CommonOptions& options, const std::string& spec) {
-  if (spec.size() < 3 || spec[1] != '=') return "--drive takes LETTER=DIR, for example A=./disk-a";
-  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+std::string addDrive(CommonOptions& options, const std::string& mapping) {
+  if (mapping.size() < 3 || mapping[1] != '=') return "--drive takes LETTER=DIR, for example A=./disk-a";
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(mapping[0])));
   if (letter != 'A' && letter != 'B') return "--drive letter must be A or B";
-  options.drives[letter] = spec.substr(2);
+  options.drives[letter] = mapping.substr(2);
   return {};
 }
 
@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
   AudioSettings audio;
   TerminalSettings terminal;
   WindowSettings window;
-  std::vector<std::string> driveSpecs;
+  std::vector<std::string> driveMappings;
 
-  app.add_option("--drive", driveSpecs,
+  app.add_option("--drive", driveMappings,
                  "Map a drive letter to a directory, e.g. --drive A=./disk-a (default: "
                  "$XDG_DATA_HOME/glimmerdome/A and B)")
       ->type_name("LETTER=DIR");
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     std::cerr << "glimmerdome: " << e.what() << " (see --help)\n";
     return 2;
   }
-  for (const std::string& spec : driveSpecs) {
-    if (std::string err = addDrive(common, spec); !err.empty()) {
+  for (const std::string& mapping : driveMappings) {
+    if (std::string err = addDrive(common, mapping); !err.empty()) {
       std::cerr << "glimmerdome: " << err << "\n";
       return 2;
     }

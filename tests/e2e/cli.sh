@@ -31,4 +31,12 @@ expect 2 'LETTER=DIR' -- "$bin" --headless --keys "$tmp/ok.keys" --drive A
 expect 2 'needs.*headless|requires' -- "$bin" --keys "$tmp/ok.keys"
 # A run that ends with the script: status 0 and the screen on standard output.
 expect 0 'Type A or B' -- "$bin" --headless --keys "$tmp/ok.keys" --drive A="$tmp" --drive B="$tmp"
+# Without --drive, A and B are made under the user's data directory, each with
+# the shipped instruction file.
+XDG_DATA_HOME="$tmp/xdg" "$bin" --headless --keys "$tmp/ok.keys" >/dev/null 2>&1
+for letter in A B; do
+  if ! cmp -s "$tmp/xdg/glimmerdome/$letter/INSTRUC.TXT" "$(dirname "$bin")/../../data/INSTRUC.TXT"; then
+    echo "FAIL: default drive $letter has no shipped INSTRUC.TXT"; fail=1
+  fi
+done
 exit $fail

@@ -126,7 +126,11 @@ std::optional<InputEvent> fnEvent(Fn fn, int mods, bool repeat) {
 std::optional<InputEvent> charEvent(char32_t cp, bool repeat) {
   if (cp >= 32 && cp < 127) return InputEvent::press(Key::ch(static_cast<uint8_t>(cp)), repeat);
   if (cp < 0xA0) return std::nullopt;  // controls arrive as bytes, never as text
-  if (auto code = cp437::fromUnicode(cp)) return InputEvent::press(Key::ch(*code), repeat);
+  // The glyphs of control codes (← is 27, ♥ is 3) are refused: typed text
+  // must not act as Esc or Ctrl+C.
+  if (auto code = cp437::fromUnicode(cp); code && *code >= 32 && *code != 127) {
+    return InputEvent::press(Key::ch(*code), repeat);
+  }
   return InputEvent::of(Kind::Refused);
 }
 
@@ -247,11 +251,17 @@ bool isParamByte(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
 bool isIntermediate(uint8_t c) { return c >= 0x20 && c <= 0x2F; }
 bool isFinal(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
 
+// A sequence that reaches this length without its final byte is no key. Its
+// bytes so far are dropped, and its remaining parameter and intermediate bytes
+// and its final byte are dropped as they come, so that how the bytes were split
+// into reads never lets its tail through as typed characters.
 constexpr std::size_t kMaxSequence = 64;
 
-// Result of decoding at one position: bytes used (0: need more bytes).
+// Result of decoding at one position: bytes used (0: need more bytes), and
+// whether they began an overlong sequence whose rest is still to be dropped.
 struct Step {
   std::size_t used;
+  bool overlong = false;
 };
 
 Step decodeCsi(std::string_view s, std::size_t start, std::vector<InputEvent>& out) {
@@ -270,10 +280,8 @@ Step decodeCsi(std::string_view s, std::size_t start, std::vector<InputEvent>& o
   const std::size_t paramEnd = i;
   char intermediate = 0;
   while (i < s.size() && isIntermediate(static_cast<uint8_t>(s[i]))) intermediate = s[i++];
-  if (i >= s.size()) {
-    // Unfinished: wait for the rest, unless it is far too long to be a key.
-    return {i - start + 2 > kMaxSequence ? i : 0};
-  }
+  if (i - start + 2 >= kMaxSequence) return {start - 2 + kMaxSequence, true};
+  if (i >= s.size()) return {0};  // unfinished: wait for the rest
   const auto final = static_cast<uint8_t>(s[i]);
   if (!isFinal(final)) return {i};  // broken off by a control byte: drop what came before it
   const Params p = parseParams(s.substr(paramStart, paramEnd - paramStart));
@@ -294,6 +302,7 @@ Step decodeCsi(std::string_view s, std::size_t start, std::vector<InputEvent>& o
 Step decodeSs3(std::string_view s, std::size_t start, std::vector<InputEvent>& out) {
   std::size_t i = start;
   while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ';')) ++i;
+  if (i - start + 2 >= kMaxSequence) return {start - 2 + kMaxSequence, true};
   if (i >= s.size()) return {0};
   const auto final = static_cast<uint8_t>(s[i]);
   if (!isFinal(final)) return {i};
@@ -337,32 +346,34 @@ Step decodeUtf8(std::string_view s, std::size_t i, std::vector<InputEvent>& out)
 
 // Decodes the item at position i; returns the position after it, or 0 when
 // the bytes so far are an unfinished prefix.
-std::size_t decodeAt(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
+Step decodeAt(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
   const auto b = static_cast<uint8_t>(s[i]);
   if (b == kEsc) {
-    if (i + 1 >= s.size()) return 0;
+    if (i + 1 >= s.size()) return {0};
     const auto c = static_cast<uint8_t>(s[i + 1]);
-    if (c == '[') return decodeCsi(s, i + 2, out).used;
-    if (c == 'O') return decodeSs3(s, i + 2, out).used;
+    if (c == '[') return decodeCsi(s, i + 2, out);
+    if (c == 'O') return decodeSs3(s, i + 2, out);
     if (c == kEsc) {
-      // Alt with a key that sends a sequence (or Alt+Esc): all of it is dropped.
+      // Alt with a key that sends a sequence (or Alt+Esc): all of it is
+      // dropped. A run of ESCs is walked, not recursed into, however long.
+      std::size_t last = i + 1;
+      while (last + 1 < s.size() && static_cast<uint8_t>(s[last + 1]) == kEsc) ++last;
+      if (last + 1 >= s.size()) return {0};
       std::vector<InputEvent> ignored;
-      if (i + 2 >= s.size()) return 0;
-      const std::size_t end = decodeAt(s, i + 1, ignored);
-      return end == 0 ? 0 : end;
+      return decodeAt(s, last, ignored);
     }
     // Alt+key: the PC game has no use for it; drop both bytes.
-    return i + 2;
+    return {i + 2};
   }
   if (b < 0x20 || b == 0x7F) {
     if (auto e = controlEvent(b, false)) out.push_back(*e);
-    return i + 1;
+    return {i + 1};
   }
   if (b < 0x80) {
     out.push_back(InputEvent::press(Key::ch(b)));
-    return i + 1;
+    return {i + 1};
   }
-  return decodeUtf8(s, i, out).used;
+  return decodeUtf8(s, i, out);
 }
 
 }  // namespace
@@ -371,14 +382,26 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
   held_.append(bytes);
   std::size_t pos = 0;
   while (pos < held_.size()) {
-    const std::size_t next = decodeAt(held_, pos, out);
-    if (next == 0) break;
-    pos = next;
+    if (discarding_) {
+      const auto b = static_cast<uint8_t>(held_[pos]);
+      if (isParamByte(b) || isIntermediate(b)) {
+        ++pos;
+        continue;
+      }
+      discarding_ = false;
+      if (isFinal(b)) ++pos;  // the overlong sequence's own end
+      continue;
+    }
+    const Step next = decodeAt(held_, pos, out);
+    if (next.used == 0) break;
+    pos = next.used;
+    discarding_ = next.overlong;
   }
   held_.erase(0, pos);
 }
 
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
+  discarding_ = false;
   if (held_.empty()) return;
   // A lone ESC is the Esc key; anything longer that never finished is an
   // unknown sequence (or a broken character) and is dropped whole.

@@ -38,8 +38,9 @@ class KeyDecoder {
   // Decodes as much of the bytes received so far as can be decoded; a prefix
   // that may still grow into a longer sequence is held back.
   void feed(std::string_view bytes, std::vector<InputEvent>& out);
-  // True while bytes are held back waiting for the rest of a sequence.
-  bool holding() const { return !held_.empty(); }
+  // True while bytes are held back waiting for the rest of a sequence, or
+  // while the rest of an overlong sequence is being dropped.
+  bool holding() const { return !held_.empty() || discarding_; }
   // The wait is over (no more bytes came): a lone ESC is the Esc key, an
   // unfinished sequence is dropped whole.
   void expire(std::vector<InputEvent>& out);
@@ -49,6 +50,7 @@ class KeyDecoder {
 
  private:
   std::string held_;
+  bool discarding_ = false;
 };
 
 }  // namespace gd::term

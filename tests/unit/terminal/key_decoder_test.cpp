@@ -92,6 +92,8 @@ const std::vector<Case>& cases() {
       {"box and pound", "\xe2\x95\x94\xc2\xa3", {ch(201), ch(156)}},
       {"no cp437 code", "\xe2\x82\xac", {of(Kind::Refused)}},
       {"emoji", "\xf0\x9f\x98\x80", {of(Kind::Refused)}},
+      {"glyphs of control codes", "\xe2\x86\x90\xe2\x99\xa5\xe2\x8c\x82",
+       {of(Kind::Refused), of(Kind::Refused), of(Kind::Refused)}},
       {"broken utf-8 dropped", "\xc3(", {ch('(')}},
       // Unknown sequences are dropped whole, never leaked as characters.
       {"unknown csi", "\x1b[99;7zx", {ch('x')}},
@@ -185,6 +187,46 @@ TEST(KeyDecoder, RandomSequencesNeverLeakCharacters) {
     }
     EXPECT_EQ(decodeWhole(seq + "#").back(), ch('#')) << "sequence " << seq.substr(1);
   }
+}
+
+// A sequence too long to be a key (longer than any terminal answer we ask
+// for) is dropped with its final byte, whole or split anywhere: its tail never
+// comes through as typed characters.
+TEST(KeyDecoder, OverlongSequenceIsDroppedHoweverItIsSplit) {
+  std::string params;
+  for (int i = 0; i < 40; ++i) params += "1;";
+  for (const std::string& seq : {"\x1b[" + params + "5~", "\x1b[?" + params + "$y", "\x1bO" + params + "P"}) {
+    const std::string bytes = seq + "x";
+    EXPECT_EQ(decodeWhole(bytes), std::vector<InputEvent>{ch('x')}) << bytes;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      KeyDecoder d;
+      std::vector<InputEvent> out;
+      d.feed(bytes.substr(0, cut), out);
+      d.feed(bytes.substr(cut), out);
+      d.expire(out);
+      ASSERT_EQ(out, std::vector<InputEvent>{ch('x')}) << "cut at " << cut;
+    }
+  }
+}
+
+// Dropping the rest of an overlong sequence ends with the escape wait, so a
+// key typed after the pause is not swallowed.
+TEST(KeyDecoder, OverlongSequenceDropEndsWhenTheWaitExpires) {
+  KeyDecoder d;
+  std::vector<InputEvent> out;
+  d.feed("\x1b[" + std::string(80, '1'), out);
+  EXPECT_TRUE(d.holding());
+  d.expire(out);
+  EXPECT_FALSE(d.holding());
+  d.feed("5", out);
+  EXPECT_EQ(out, std::vector<InputEvent>{ch('5')});
+}
+
+// A long run of ESC bytes (a paste of binary data) is walked, not recursed
+// into: it used to overflow the stack.
+TEST(KeyDecoder, LongRunOfEscBytesDecodes) {
+  EXPECT_EQ(decodeWhole(std::string(1000000, '\x1b') + "xy"), std::vector<InputEvent>{ch('y')});
+  EXPECT_EQ(decodeWhole(std::string(1000000, '\x1b') + "\x1b[Ay"), std::vector<InputEvent>{ch('y')});
 }
 
 }  // namespace

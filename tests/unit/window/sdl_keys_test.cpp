@@ -83,6 +83,7 @@ TEST(SdlKeys, TextBecomesCodePage437Codes) {
       {"é", {130}},                   // a letter the character set has
       {"ß", {225}},
       {"\xE2\x82\xAC", {}},           // the euro sign has no code: dropped
+      {"\xE2\x86\x90\xE2\x99\xA5\xE2\x8C\x82", {}},  // ← ♥ ⌂ would act as Esc, Ctrl+C, Del
       {"a\xE2\x82\xAC" "b", {'a', 'b'}},
       {"\x7F\x1B", {}},               // control characters come as keys
       {"\xC3", {}},                   // a broken character

@@ -1,0 +1,65 @@
+// A game on an in-memory console for the record-file targets: keys given up
+// front (HostClosed once they run out), a silent speaker, and drive A mapped
+// to one temporary directory kept for the whole fuzzing run.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "console/errors.h"
+#include "game/setup.h"
+#include "support/test_console.h"
+
+namespace gd::fuzz {
+
+inline const std::filesystem::path& driveDir() {
+  static const test::TempDir dir;
+  return dir.path;
+}
+
+inline void writeFile(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct FuzzGame {
+  FuzzGame() : keyboard(screen, speaker, host) {
+    screen.attachSpeaker(&speaker);
+    drives.map('A', driveDir());
+    initGameState(game);
+    game.state.driveLetter = "A";
+  }
+  TextScreen screen;
+  SilentSpeaker speaker;
+  test::ScriptedHost host;
+  Keyboard keyboard;
+  Random random;
+  Drives drives;
+  Console con{screen, keyboard, speaker, random, drives, host};
+  Game game{con};
+};
+
+// Runs `body`; the ends a run of the program may take are let through, any
+// other exception goes on to the fuzzer as a crash. True when body returned.
+template <typename Body>
+bool runToEnd(Body&& body) {
+  try {
+    body();
+    return true;
+  } catch (const HostClosed&) {
+  } catch (const FatalError&) {
+  } catch (const BreakEnd&) {
+  } catch (const NormalEnd&) {
+  }
+  return false;
+}
+
+}  // namespace gd::fuzz

@@ -84,4 +84,10 @@ std::optional<uint8_t> fromUnicode(char32_t cp) {
   return it->second;
 }
 
+std::optional<uint8_t> typedCode(char32_t cp) {
+  const std::optional<uint8_t> code = fromUnicode(cp);
+  if (!code || *code < 32 || *code == 127) return std::nullopt;
+  return code;
+}
+
 }  // namespace gd::cp437

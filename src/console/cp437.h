@@ -18,4 +18,9 @@ const std::string& toUtf8(uint8_t code);
 // Printable ASCII maps to itself.
 std::optional<uint8_t> fromUnicode(char32_t cp);
 
+// The code a character typed as text stands for: as fromUnicode, except that
+// control characters and the glyphs of control codes (← is 27, ♥ is 3) give
+// nothing, so typed or pasted text never acts as Esc or Ctrl+C.
+std::optional<uint8_t> typedCode(char32_t cp);
+
 }  // namespace gd::cp437

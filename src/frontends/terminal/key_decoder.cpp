@@ -126,11 +126,7 @@ std::optional<InputEvent> fnEvent(Fn fn, int mods, bool repeat) {
 std::optional<InputEvent> charEvent(char32_t cp, bool repeat) {
   if (cp >= 32 && cp < 127) return InputEvent::press(Key::ch(static_cast<uint8_t>(cp)), repeat);
   if (cp < 0xA0) return std::nullopt;  // controls arrive as bytes, never as text
-  // The glyphs of control codes (← is 27, ♥ is 3) are refused: typed text
-  // must not act as Esc or Ctrl+C.
-  if (auto code = cp437::fromUnicode(cp); code && *code >= 32 && *code != 127) {
-    return InputEvent::press(Key::ch(*code), repeat);
-  }
+  if (auto code = cp437::typedCode(cp)) return InputEvent::press(Key::ch(*code), repeat);
   return InputEvent::of(Kind::Refused);
 }
 

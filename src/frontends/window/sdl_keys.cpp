@@ -126,11 +126,7 @@ std::vector<uint8_t> mapText(std::string_view utf8) {
     }
     i += len;
     if (cp < 32 || cp == 127 || (cp >= 0x80 && cp < 0xA0)) continue;  // controls come as keys
-    // The glyphs of control codes (← is 27, ♥ is 3) are dropped: typed text
-    // must not act as Esc or Ctrl+C.
-    if (auto code = cp437::fromUnicode(cp); code && *code >= 32 && *code != 127) {
-      codes.push_back(*code);
-    }
+    if (auto code = cp437::typedCode(cp)) codes.push_back(*code);
   }
   return codes;
 }

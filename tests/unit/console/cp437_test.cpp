@@ -40,5 +40,18 @@ TEST(Cp437, EveryCodeButZeroMapsBack) {
   EXPECT_EQ(cp437::fromUnicode(U'\u0007'), std::nullopt);
 }
 
+// Typed text gives printable codes only: the glyphs of control codes would
+// otherwise act as Esc, Ctrl+C or Del.
+TEST(Cp437, TypedTextNeverGivesAControlCode) {
+  for (int c = 1; c < 256; ++c) {
+    const auto typed = cp437::typedCode(cp437::toUnicode(static_cast<uint8_t>(c)));
+    if (c < 32 || c == 127) {
+      EXPECT_EQ(typed, std::nullopt) << c;
+    } else {
+      EXPECT_EQ(typed, c) << c;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gd

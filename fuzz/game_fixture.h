@@ -20,22 +20,15 @@ inline const std::filesystem::path& driveDir() {
   return dir.path;
 }
 
-inline void writeFile(const std::filesystem::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::readFile;
+using test::writeFile;
 
 struct FuzzGame {
   FuzzGame() : keyboard(screen, speaker, host) {
     screen.attachSpeaker(&speaker);
     drives.map('A', driveDir());
     initGameState(game);
-    game.state.driveLetter = "A";
+    game.state.driveLetter.assign(1, 'A');
   }
   TextScreen screen;
   SilentSpeaker speaker;

@@ -19,8 +19,8 @@ struct Console {
   Host& host;
 };
 
-// Stand-in speaker: accepts every request and plays nothing. Used until a real
-// sound engine is attached.
+// A speaker that accepts every request and plays nothing, with no clock:
+// for benchmarks and fuzzing, where sound timing plays no part.
 class SilentSpeaker final : public Speaker {
  public:
   void tone(int16_t, float) override {}

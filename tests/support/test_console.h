@@ -4,7 +4,11 @@
 #pragma once
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -12,6 +16,26 @@
 #include "game/game_state.h"
 
 namespace gd::test {
+
+// The message a call ends the program with, or "no error".
+inline std::string errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const FatalError& e) {
+    return e.message;
+  }
+  return "no error";
+}
+
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeFile(const std::filesystem::path& p, std::string_view data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
 
 // Every request made of the speaker, as text ("tone 880 1", "play MBO5L16FA",
 // "stop"), so tests can check what the game asked to hear.

@@ -22,16 +22,10 @@ namespace gd {
 namespace {
 
 namespace fs = std::filesystem;
+using test::errorOf;
+using test::readFile;
 using test::TempDir;
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    return e.message;
-  }
-  return "no error";
-}
+using test::writeFile;
 
 std::string bytes(std::initializer_list<int> b) {
   std::string s;
@@ -39,15 +33,6 @@ std::string bytes(std::initializer_list<int> b) {
   return s;
 }
 
-std::string fileContents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary);
-  out << data;
-}
 
 struct RecordFiles : ::testing::Test {
   TempDir dirA;
@@ -80,7 +65,7 @@ TEST_F(RecordFiles, RecordsAreWrittenAndReadByNumber) {
       f.writeRecord(n);
     }
   }
-  const std::string raw = fileContents(pathA("DATA"));
+  const std::string raw = readFile(pathA("DATA"));
   ASSERT_EQ(raw.size(), 18u);
   EXPECT_EQ(raw.substr(6, 6), "2 " + packSingle(200.0f));
 
@@ -251,16 +236,16 @@ TEST_F(RecordFiles, ReplaceRewritesTheWholeFileAtOnce) {
   f.writeRecord(2);
   f.readRecord(2);  // reads see the new contents
   EXPECT_EQ(f.fieldBytes(all), "XXXX");
-  EXPECT_EQ(fileContents(pathA("HISCORE.DAT")), "aaaabbbbcccc");  // untouched until the commit
+  EXPECT_EQ(readFile(pathA("HISCORE.DAT")), "aaaabbbbcccc");  // untouched until the commit
   f.commitReplace();
   EXPECT_FALSE(f.replacing());
-  EXPECT_EQ(fileContents(pathA("HISCORE.DAT")), "aaaaXXXXcccc");
+  EXPECT_EQ(readFile(pathA("HISCORE.DAT")), "aaaaXXXXcccc");
   EXPECT_EQ(fs::status(pathA("HISCORE.DAT")).permissions(), permsBefore);
 
   // The file goes on working through the new file.
   f.setField(all, "dddd");
   f.writeRecord(4);
-  EXPECT_EQ(fileContents(pathA("HISCORE.DAT")), "aaaaXXXXccccdddd");
+  EXPECT_EQ(readFile(pathA("HISCORE.DAT")), "aaaaXXXXccccdddd");
   // Nothing else is left in the directory.
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dirA.path)) ++entries;
@@ -277,7 +262,7 @@ TEST_F(RecordFiles, AbandonedReplaceLeavesTheFileWhole) {
   f.setField(all, "lost");
   f.writeRecord(1);
   f.close();
-  EXPECT_EQ(fileContents(pathA("HISCORE.DAT")), "keep");
+  EXPECT_EQ(readFile(pathA("HISCORE.DAT")), "keep");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dirA.path)) ++entries;
   EXPECT_EQ(entries, 1);
@@ -350,7 +335,7 @@ TEST_F(RecordFiles, FullDisk) {
   }
   EXPECT_EQ(message, "Disk full");
   EXPECT_FALSE(f.replacing());
-  EXPECT_EQ(fileContents(disk.dir.path / "HISCORE.DAT"), std::string(8192, 'k'));
+  EXPECT_EQ(readFile(disk.dir.path / "HISCORE.DAT"), std::string(8192, 'k'));
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(disk.dir.path)) ++entries;
   EXPECT_EQ(entries, 1);

@@ -40,14 +40,7 @@ struct Screen : ::testing::Test {
   }
 };
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    return e.message;
-  }
-  return "no error";
-}
+using test::errorOf;
 
 TEST_F(Screen, StartsClearAtHome) {
   expectAt(1, 1);

@@ -1,10 +1,9 @@
 // Helpers for building and reading HISCORE.DAT byte for byte.
 #pragma once
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/test_console.h"
 
 namespace gd::test {
 
@@ -21,15 +20,5 @@ inline std::string record(std::string name, const std::string& score) {
 
 // A record the file never held: 25 zero bytes and a zero score.
 inline std::string zeroRecord() { return std::string(29, '\0'); }
-
-inline std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const std::filesystem::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
 
 }  // namespace gd::test

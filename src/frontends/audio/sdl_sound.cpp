@@ -105,6 +105,7 @@ void SdlSoundClock::callback(void* self, unsigned char* stream, int bytes) {
   std::lock_guard lock(clock->mutex_);
   clock->voice_->render(out);
   clock->lastCallback_ = Clock::now();
+  clock->lastBlock_ = out.size();
 }
 
 void SdlSoundClock::catchUpIfStalled() {
@@ -115,14 +116,29 @@ void SdlSoundClock::catchUpIfStalled() {
   lastCallback_ = Clock::now();
 }
 
-uint64_t SdlSoundClock::nowLocked() {
+// The device plays on between callbacks: the head is taken to move at the
+// rate from the last callback on, never past the end of the next block (which
+// the next callback renders). So the clock reads the step the sound has
+// reached, not the last block's end, and a foreground wait ends on its step.
+uint64_t SdlSoundClock::headLocked() {
   catchUpIfStalled();
-  return firstStepAtOrAfter(voice_->position(), rate_) + leadSteps_;
+  auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastCallback_).count();
+  auto moved = static_cast<uint64_t>(std::max<int64_t>(since, 0)) * rate_ / 1000000;
+  return voice_->position() + std::min<uint64_t>(moved, lastBlock_);
+}
+
+uint64_t SdlSoundClock::nowLocked() {
+  uint64_t head = headLocked();
+  // The step the head is at (the last boundary at or before it).
+  uint64_t step = firstStepAtOrAfter(head, rate_);
+  if (boundarySample(step, rate_) > head) --step;
+  return std::max(step + leadSteps_, lastNow_);
 }
 
 uint64_t SdlSoundClock::now() {
   std::lock_guard lock(mutex_);
-  return nowLocked();
+  lastNow_ = nowLocked();
+  return lastNow_;
 }
 
 uint64_t SdlSoundClock::schedule(const SoundEntry& entry, uint64_t at) {
@@ -143,14 +159,11 @@ void SdlSoundClock::waitUntil(uint64_t step) {
   {
     std::lock_guard lock(mutex_);
     if (nowLocked() >= step) return;
-    // The render head moves a block per callback; estimate the callback that
-    // takes it to the step.
+    // The head reaches the step's sample at the rate from the last callback on.
     uint64_t target = boundarySample(step - leadSteps_, rate_);
     uint64_t position = voice_->position();
     uint64_t behind = target > position ? target - position : 1;
-    uint64_t blocks = (behind + blockSamples_ - 1) / blockSamples_;
-    auto blockTime = std::chrono::microseconds(1000000LL * blockSamples_ / rate_);
-    wait = lastCallback_ + blocks * blockTime - Clock::now();
+    wait = lastCallback_ + std::chrono::microseconds((behind * 1000000 + rate_ - 1) / rate_) - Clock::now();
   }
   auto limit = std::clamp(std::chrono::duration_cast<std::chrono::microseconds>(wait),
                           std::chrono::microseconds(kShortestWait), std::chrono::microseconds(kLongestWait));

@@ -34,6 +34,7 @@ class SdlSoundClock final : public SoundClock {
   using Clock = std::chrono::steady_clock;
   SdlSoundClock() = default;
   static void callback(void* self, unsigned char* stream, int bytes);
+  uint64_t headLocked();
   uint64_t nowLocked();
   void catchUpIfStalled();
 
@@ -44,6 +45,8 @@ class SdlSoundClock final : public SoundClock {
   bool subsystem_ = false;
   int rate_ = 0;
   int blockSamples_ = 0;
+  uint64_t lastBlock_ = 0;  // samples the last callback rendered
+  uint64_t lastNow_ = 0;    // now() never goes back
   uint64_t leadSteps_ = 0;
   SoundWaiter waiter_;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "console/sound_clock.h"
@@ -20,11 +21,13 @@ namespace gd {
 namespace {
 
 // Sets SDL's audio variables for one test and puts them back after.
+// The disk driver waits `delayMs` between blocks: 0 is as fast as the callback
+// can go, 10 about real time for 512 samples at 48 kHz.
 struct AudioDriver {
-  explicit AudioDriver(const char* name) {
+  explicit AudioDriver(const char* name, const char* delayMs = "0") {
     setenv("SDL_AUDIODRIVER", name, 1);
     setenv("SDL_DISKAUDIOFILE", (dir.path / "out.raw").c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as the callback can go
+    setenv("SDL_DISKAUDIODELAY", delayMs, 1);
   }
   ~AudioDriver() {
     unsetenv("SDL_AUDIODRIVER");
@@ -115,6 +118,44 @@ TEST(Device, DiskDriverGetsTheStartTuneExactToTheSample) {
       EXPECT_NEAR(risingEdgesPerSecond(x, from, to, rate), soundedFrequency(e.frequency), 1.0) << e.frequency;
     }
     step += e.steps;
+  }
+}
+
+// Notes where the engine laid each entry on the device's voice.
+class LayingRecorder final : public SoundClock {
+ public:
+  explicit LayingRecorder(std::unique_ptr<SoundClock> inner) : inner_(std::move(inner)) {}
+  uint64_t now() override { return inner_->now(); }
+  uint64_t schedule(const SoundEntry& entry, uint64_t at) override {
+    uint64_t start = inner_->schedule(entry, at);
+    laid.push_back({start, entry.steps});
+    return start;
+  }
+  void silence() override { inner_->silence(); }
+  void waitUntil(uint64_t step) override { inner_->waitUntil(step); }
+  std::vector<std::pair<uint64_t, uint64_t>> laid;  // start step, steps
+
+ private:
+  std::unique_ptr<SoundClock> inner_;
+};
+
+TEST(Device, BackToBackForegroundTunesJoinAtTheExactStep) {
+  // At real time the device renders a block (about six steps) per callback.
+  // Each tune ends on a 4-step rest and the game is released when that rest
+  // begins; the next tune must start when the rest ends, as entries inside a
+  // tune do, not at the next step the game sees after a block has gone.
+  AudioDriver driver("disk", "10");
+  std::string error;
+  auto device = SdlSoundClock::open(VoiceSettings{}, error);
+  ASSERT_NE(device, nullptr) << error;
+  auto owned = std::make_unique<LayingRecorder>(std::move(device));
+  LayingRecorder* recorder = owned.get();
+  SoundEngine engine(std::move(owned));
+  for (int i = 0; i < 8; ++i) engine.play("MFL32O3CE");  // C 31, rest 4, E 31, rest 4
+  const auto& laid = recorder->laid;
+  ASSERT_EQ(laid.size(), 32u);
+  for (std::size_t i = 1; i < laid.size(); ++i) {
+    EXPECT_EQ(laid[i].first, laid[i - 1].first + laid[i - 1].second) << "entry " << i << " of tune " << i / 4;
   }
 }
 

@@ -1,6 +1,7 @@
 // The sound path's costs: one device block rendered by the audio callback
 // (it holds the lock the game's thread also takes, so it must stay short), and
-// what a music string costs the game's thread to interpret and queue.
+// what a music string costs the game's thread to interpret and queue. And the
+// voice's aliasing: the worst folded harmonic of any steady tone up to 7 kHz.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "console/sound_engine.h"
 #include "frontends/audio/voice.h"
+#include "support/spectrum.h"
 
 namespace {
 
@@ -55,6 +57,40 @@ void BM_PlayWipeTune(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlayWipeTune);
+// Every requested pitch from 37 Hz to 7040 Hz (the A of octave 6) in steps of
+// 7 Hz, and every note of the music language up to it, as steady tones with
+// the speaker filter off (the bare wave, DC blocker only): the worst
+// non-harmonic component in dB below the fundamental, overall and over the
+// notes, and the pitch where it was found.
+void BM_WorstAlias(benchmark::State& state) {
+  VoiceSettings bare;
+  bare.speakerFilter = false;
+  bare.rate = static_cast<int>(state.range(0));
+  std::vector<int> pitches;
+  for (int hz = kMinToneHz; hz <= 7040; hz += 7) pitches.push_back(hz);
+  std::vector<int> notes;
+  for (int octave = 0; octave <= 6; ++octave) {
+    for (int semitone = 0; semitone < 12; ++semitone) {
+      if (notePitch(octave, semitone) <= 7040) notes.push_back(notePitch(octave, semitone));
+    }
+  }
+  double worst = -400, worstHz = 0, worstNote = -400, worstNoteHz = 0;
+  for (auto _ : state) {
+    for (int hz : pitches) {
+      double dbc = test::toneAliasDbc(hz, bare, 32768);
+      if (dbc > worst) worst = dbc, worstHz = hz;
+    }
+    for (int hz : notes) {
+      double dbc = test::toneAliasDbc(hz, bare, 32768);
+      if (dbc > worstNote) worstNote = dbc, worstNoteHz = hz;
+    }
+  }
+  state.counters["worst_dBc"] = worst;
+  state.counters["at_Hz"] = worstHz;
+  state.counters["worst_note_dBc"] = worstNote;
+  state.counters["note_Hz"] = worstNoteHz;
+}
+BENCHMARK(BM_WorstAlias)->Arg(48000)->Arg(44100)->ArgName("rate")->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace gd {
 
@@ -39,10 +40,63 @@ uint64_t firstStepAtOrAfter(uint64_t sample, int rate) {
   return step;
 }
 
+// --- the band-limited step ---------------------------------------------------
+
+namespace {
+
+// An edge is drawn as the step response of a Kaiser-windowed sinc low-pass
+// reaching 16 samples each side of it, tabulated at 64 points per sample. The
+// pass band ends well below half the sample rate so that the harmonics just
+// above it, which would fold back, are already cut.
+constexpr int kEdgeHalf = static_cast<int>(VoiceRenderer::kAhead);
+constexpr int kEdgePoints = 64;
+constexpr double kEdgeCutoff = 0.40;  // of the sample rate
+constexpr double kEdgeKaiserBeta = 8.0;
+
+// The step's rise from 0 to 1 over -kEdgeHalf..kEdgeHalf samples.
+const std::vector<double>& edgeTable() {
+  static const std::vector<double> table = [] {
+    constexpr int kFine = 16;  // integration points between table points
+    const int n = 2 * kEdgeHalf * kEdgePoints * kFine;
+    auto impulse = [](double x) {
+      double u = x / kEdgeHalf;
+      double window = std::cyl_bessel_i(0.0, kEdgeKaiserBeta * std::sqrt(std::max(0.0, 1.0 - u * u))) /
+                      std::cyl_bessel_i(0.0, kEdgeKaiserBeta);
+      double y = 2.0 * kEdgeCutoff * x;
+      double sinc = y == 0.0 ? 1.0 : std::sin(std::numbers::pi * y) / (std::numbers::pi * y);
+      return 2.0 * kEdgeCutoff * sinc * window;
+    };
+    std::vector<double> out(2 * kEdgeHalf * kEdgePoints + 1);
+    double sum = 0.0;
+    double before = impulse(-kEdgeHalf);
+    for (int i = 1; i <= n; ++i) {
+      double now = impulse(-kEdgeHalf + static_cast<double>(i) / (kEdgePoints * kFine));
+      sum += (before + now) / 2.0;
+      before = now;
+      if (i % kFine == 0) out[static_cast<std::size_t>(i / kFine)] = sum;
+    }
+    for (double& v : out) v /= sum;
+    return out;
+  }();
+  return table;
+}
+
+// The step at x samples from the edge, 0 before it and 1 after it.
+double edgeRise(const std::vector<double>& table, double x) {
+  double pos = (x + kEdgeHalf) * kEdgePoints;
+  if (pos <= 0.0) return 0.0;
+  auto i = static_cast<std::size_t>(pos);
+  if (i + 1 >= table.size()) return 1.0;
+  double f = pos - static_cast<double>(i);
+  return table[i] + f * (table[i + 1] - table[i]);
+}
+
+}  // namespace
+
 // --- the bare square --------------------------------------------------------
 
-void VoiceRenderer::Square::setFrequency(double hz) {
-  double before = on_ ? level() : 0.0;
+double VoiceRenderer::Square::setFrequency(double hz) {
+  double before = value();
   // Nothing of a tone at or above half the sample rate can be represented.
   if (hz <= 0.0 || hz >= rate_ / 2.0) {
     on_ = false;
@@ -51,35 +105,23 @@ void VoiceRenderer::Square::setFrequency(double hz) {
     on_ = true;
     increment_ = hz / rate_;
   }
-  // The change falls exactly on this sample: it takes half the step.
-  double after = on_ ? level() : 0.0;
-  carry_ -= (after - before) / 2.0;
+  return value() - before;
 }
 
-// polyBLEP: an edge of height h at fraction d of the way to the next sample
-// puts h (1 - d)^2 / 2 on this sample and -h d^2 / 2 on the next, which
-// removes most of the aliasing of the naive edge.
-double VoiceRenderer::Square::next() {
-  double v = (on_ ? level() : 0.0) + carry_;
-  carry_ = 0.0;
-  if (!on_) return v;
+double VoiceRenderer::Square::advance(double& at) {
+  if (!on_) return 0.0;
   double p = phase_ + increment_;
-  double h = 0.0;
-  double d = 0.0;
+  double height = 0.0;
   if (phase_ < 0.5 && p >= 0.5) {
-    h = -2.0 * amplitude_;
-    d = (0.5 - phase_) / increment_;
+    height = -2.0 * amplitude_;
+    at = (0.5 - phase_) / increment_;
   } else if (p >= 1.0) {
-    h = 2.0 * amplitude_;
-    d = (1.0 - phase_) / increment_;
+    height = 2.0 * amplitude_;
+    at = (1.0 - phase_) / increment_;
     p -= 1.0;
   }
-  if (h != 0.0) {
-    v += h * (1.0 - d) * (1.0 - d) / 2.0;
-    carry_ -= h * d * d / 2.0;
-  }
   phase_ = p;
-  return v;
+  return height;
 }
 
 double VoiceRenderer::Biquad::run(double x) {
@@ -174,9 +216,33 @@ void VoiceRenderer::advanceEntries(uint64_t sample) {
   int want = playing_ ? ring_[head_].frequency : 0;
   if (want != sounding_) {
     // Back-to-back entries of one pitch run on as one wave.
-    square_.setFrequency(want == 0 ? 0.0 : soundedFrequency(want));
+    addEdge(sample, 0.0, square_.setFrequency(want == 0 ? 0.0 : soundedFrequency(want)));
     sounding_ = want;
   }
+}
+
+// The wave holds the bare square at each sample plus, around every edge, the
+// difference between the band-limited step and the bare one.
+void VoiceRenderer::addEdge(uint64_t sample, double at, double height) {
+  if (height == 0.0) return;
+  const std::vector<double>& table = edgeTable();
+  const double edge = static_cast<double>(sample) + at;
+  // Samples before the first have no place (the wave starts in silence).
+  for (uint64_t n = std::max(sample + 1, kAhead) - kAhead; n <= sample + kAhead; ++n) {
+    double x = static_cast<double>(n) - edge;
+    double bare = x >= 0.0 ? 1.0 : 0.0;
+    wave_[n % wave_.size()] += height * (edgeRise(table, x) - bare);
+  }
+}
+
+// Makes the next sample of the wave, kAhead past the output.
+void VoiceRenderer::generate() {
+  const uint64_t sample = made_++;
+  advanceEntries(sample);
+  wave_[sample % wave_.size()] += square_.value();
+  double at = 0.0;
+  double height = square_.advance(at);
+  addEdge(sample, at, height);
 }
 
 double VoiceRenderer::filter(double x) {
@@ -193,8 +259,10 @@ double VoiceRenderer::filter(double x) {
 
 void VoiceRenderer::render(std::span<float> out) {
   for (float& sample : out) {
-    advanceEntries(position_);
-    sample = static_cast<float>(std::clamp(filter(square_.next()), -1.0, 1.0));
+    while (made_ <= position_ + kAhead) generate();
+    double& bare = wave_[position_ % wave_.size()];
+    sample = static_cast<float>(std::clamp(filter(bare), -1.0, 1.0));
+    bare = 0.0;
     ++position_;
   }
 }
@@ -222,8 +290,9 @@ Rendering renderEntries(std::span<const SoundEntry> entries, const VoiceSettings
   uint64_t done = 0;
   while (done < out.samples.size()) {
     while (next < entries.size() && voice.add(nextStep, entries[next])) nextStep += entries[next++].steps;
-    // Never render past the start of an entry not yet laid.
-    uint64_t until = next < entries.size() ? boundarySample(nextStep, settings.rate) : out.samples.size();
+    // Never make the wave past the start of an entry not yet laid.
+    uint64_t until = out.samples.size();
+    if (next < entries.size()) until = std::max(boundarySample(nextStep, settings.rate), VoiceRenderer::kAhead) - VoiceRenderer::kAhead;
     until = std::clamp<uint64_t>(until, done + 1, out.samples.size());
     voice.render(std::span<float>(out.samples.data() + done, until - done));
     done = until;

@@ -3,6 +3,7 @@
 // filter that makes it sound like a small PC loudspeaker. Shared by the audio
 // device and by renderEntries, the pure form the exact tests use.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,11 @@ class VoiceRenderer {
   // SoundEngine::kMaxOnVoice plus those within a device's look-ahead.
   static constexpr std::size_t kCapacity = 1024;
 
+  // The wave is made this many samples ahead of the output, since each
+  // band-limited edge begins that far before the moment it falls on: an entry
+  // laid less than this past position() is cut at its start.
+  static constexpr uint64_t kAhead = 16;
+
   explicit VoiceRenderer(const VoiceSettings& settings);
 
   int rate() const { return rate_; }
@@ -40,7 +46,7 @@ class VoiceRenderer {
   std::size_t pending() const { return count_; }
 
   // Lays an entry from step `startStep` on. Entries come in order and never
-  // overlap. Part of an entry already rendered past is cut. False when full.
+  // overlap. Part of an entry already made past is cut. False when full.
   bool add(uint64_t startStep, const SoundEntry& entry);
   // Silence from the next sample on; every entry is dropped.
   void clear();
@@ -58,12 +64,17 @@ class VoiceRenderer {
     uint64_t end;    // sample
     int frequency;
   };
-  // The bare band-limited square: polyBLEP steps at every edge.
+  // The bare square, sample by sample: its level now, and where between this
+  // sample and the next it changes.
   class Square {
    public:
     Square(double amplitude, int rate) : amplitude_(amplitude), rate_(rate) {}
-    void setFrequency(double hz);  // 0 = silent
-    double next();
+    // 0 = silent. Returns the change of level this makes at the current sample.
+    double setFrequency(double hz);
+    double value() const { return on_ ? level() : 0.0; }
+    // Moves on a sample. An edge on the way, at `at` (0 to 1] of the way, of
+    // height returned (0 when none).
+    double advance(double& at);
 
    private:
     double level() const { return phase_ < 0.5 ? amplitude_ : -amplitude_; }
@@ -72,7 +83,6 @@ class VoiceRenderer {
     bool on_ = false;
     double phase_ = 0.0;
     double increment_ = 0.0;
-    double carry_ = 0.0;  // correction owed to the next sample
   };
   struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
@@ -81,6 +91,8 @@ class VoiceRenderer {
   };
 
   void advanceEntries(uint64_t sample);
+  void generate();
+  void addEdge(uint64_t sample, double at, double height);
   double filter(double x);
 
   int rate_;
@@ -91,6 +103,9 @@ class VoiceRenderer {
   double dcIn_ = 0.0, dcOut_ = 0.0;
   Biquad highPass_, presence_, lowPass_;
   double filterGain_ = 1.0;
+
+  std::array<double, 64> wave_{};  // samples from position_ on, by index mod 64
+  uint64_t made_ = 0;              // samples of the wave made so far
 
   std::vector<Laid> ring_;
   std::size_t head_ = 0;

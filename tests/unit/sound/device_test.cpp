@@ -79,12 +79,16 @@ TEST(Device, DiskDriverGetsTheStartTuneExactToTheSample) {
   // The file also holds what SDL wrote while the device was still paused, so
   // its first sample is not the clock's. Find the step the tune was laid at
   // from the whole pattern of its boundaries, which must match to the sample.
+  // A band-limited edge starts kAhead - 1 samples before the sample it falls
+  // on, so every note out of silence is heard from that far before its start.
+  constexpr uint64_t kAhead = VoiceRenderer::kAhead;
   uint64_t first = 0;
   while (first < x.size() && x[first] == 0.0f) ++first;
   ASSERT_LT(first, x.size());
+  first += kAhead - 1;
   std::vector<uint64_t> onsets;  // where each note's sound begins, relative to the first
-  for (uint64_t i = first; i < x.size(); ++i) {
-    if (x[i] != 0.0f && x[i - 1] == 0.0f && (i == first || x[i - 2] == 0.0f)) onsets.push_back(i - first);
+  for (uint64_t i = first - (kAhead - 1); i < x.size(); ++i) {
+    if (x[i] != 0.0f && x[i - 1] == 0.0f && x[i - 2] == 0.0f) onsets.push_back(i + (kAhead - 1) - first);
   }
   ASSERT_GE(onsets.size(), 11u);
   std::optional<uint64_t> laidAt;
@@ -108,8 +112,8 @@ TEST(Device, DiskDriverGetsTheStartTuneExactToTheSample) {
     uint64_t to = origin + boundarySample(step + e.steps, rate);
     ASSERT_LE(to, x.size());
     if (e.silent()) {
-      // Its first sample carries half the step down from the note.
-      for (uint64_t i = from + 1; i < to; ++i) ASSERT_EQ(x[i], 0.0f) << "rest at step " << step;
+      // Silent but for the edges of the notes either side.
+      for (uint64_t i = from + kAhead; i <= to - kAhead; ++i) ASSERT_EQ(x[i], 0.0f) << "rest at step " << step;
     } else {
       EXPECT_NE(x[from], 0.0f) << step;
       // An edge falling right on a sample gives one 0 there; two in a row is a gap.

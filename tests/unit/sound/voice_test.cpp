@@ -8,6 +8,7 @@
 
 #include "console/music.h"
 #include "frontends/audio/voice.h"
+#include "support/spectrum.h"
 
 namespace gd {
 namespace {
@@ -102,12 +103,15 @@ TEST(Voice, RestsAreSilentAndEntriesRunOnWithoutAGap) {
   const auto& x = r.samples;
   const auto& b = r.boundaries;
   const float level = static_cast<float>(std::pow(10.0, -12.0 / 20.0));
-  // The rest: the first sample takes half the step down, then nothing.
-  EXPECT_NE(x[b[1]], 0.0f);
-  for (uint64_t i = b[1] + 1; i < b[2]; ++i) ASSERT_EQ(x[i], 0.0f) << i;
-  // A tone starts on its high half, at once.
-  EXPECT_FLOAT_EQ(x[b[2]], level / 2);
-  EXPECT_FLOAT_EQ(x[b[2] + 1], level);
+  // The rest: silent but for the band-limited edges either side of it, which
+  // reach kAhead - 1 samples from the sample they fall on.
+  const uint64_t reach = VoiceRenderer::kAhead - 1;
+  EXPECT_NE(x[b[1] + reach], 0.0f);
+  for (uint64_t i = b[1] + reach + 1; i < b[2] - reach; ++i) ASSERT_EQ(x[i], 0.0f) << i;
+  EXPECT_NE(x[b[2] - reach], 0.0f);
+  // A tone starts on its high half, at once: half way up on its first sample.
+  EXPECT_NEAR(x[b[2]], level / 2, 1e-6);
+  EXPECT_NEAR(x[b[2] + 1], level, 0.07 * level);
   // From the rest's end on, the wave never holds still longer than half a
   // period of the lower pitch: no gap at the change of pitch or between the
   // two equal entries.
@@ -120,10 +124,12 @@ TEST(Voice, RestsAreSilentAndEntriesRunOnWithoutAGap) {
   EXPECT_LE(longest, 48000 / 440 / 2 + 1);
   EXPECT_NEAR(measuredFrequency(x, b[0], b[1], 48000), 880.576, 0.5);
   EXPECT_NEAR(measuredFrequency(x, b[3], b[5], 48000), 440.125, 0.2);
-  // Never louder than the set level.
+  // The level of the square, but for the ringing of the band-limited edges
+  // (a band-limited square's edge overshoots by up to 9% of its height).
   float peak = 0;
   for (float v : x) peak = std::max(peak, std::abs(v));
-  EXPECT_NEAR(peak, level, 1e-6);
+  EXPECT_GT(peak, level);
+  EXPECT_LT(peak, 1.2 * level);
 }
 
 TEST(Voice, EntryLaidInThePastIsCutAndClearSilencesAtOnce) {
@@ -134,17 +140,44 @@ TEST(Voice, EntryLaidInThePastIsCutAndClearSilencesAtOnce) {
   voice.render(out);
   ASSERT_TRUE(voice.add(0, SoundEntry{880, 100}));  // steps 0..100: samples 0..8239
   voice.render(out);
-  EXPECT_EQ(boundaries, std::vector<uint64_t>{1000});  // heard from now, not replayed
-  EXPECT_NE(out[0], 0.0f);
+  // The wave is made kAhead samples past the output: heard from there, not replayed.
+  const auto ahead = static_cast<std::ptrdiff_t>(VoiceRenderer::kAhead);
+  EXPECT_EQ(boundaries, std::vector<uint64_t>{1000 + VoiceRenderer::kAhead});
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_NE(out[ahead], 0.0f);
   voice.clear();
   voice.render(out);
-  EXPECT_NE(out[0], 0.0f);  // half the step
-  EXPECT_TRUE(std::all_of(out.begin() + 1, out.end(), [](float v) { return v == 0.0f; }));
+  // Silent from the samples not yet made on, but for the edge down to silence.
+  EXPECT_NE(out[0], 0.0f);
+  EXPECT_TRUE(std::all_of(out.begin() + 2 * ahead, out.end(), [](float v) { return v == 0.0f; }));
   // An entry whose samples are all past is dropped unheard.
   ASSERT_TRUE(voice.add(10, SoundEntry{440, 10}));
   voice.render(out);
   EXPECT_EQ(voice.pending(), 0u);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST(Voice, AliasingStaysBelowMinus30DbcUpTo7Khz) {
+  // The bare wave (speaker filter off) of every note up to the A of octave 6,
+  // and a sweep of pitches between, at both usual device rates: no component
+  // that is not a harmonic may come within 30 dB of the fundamental. The
+  // worst are the pitches whose harmonics fold back just under half the rate.
+  std::vector<int> pitches;
+  for (int octave = 0; octave <= 6; ++octave) {
+    for (int semitone = 0; semitone < 12; ++semitone) {
+      if (notePitch(octave, semitone) <= 7040) pitches.push_back(notePitch(octave, semitone));
+    }
+  }
+  for (int hz = kMinToneHz; hz <= 7000; hz += 97) pitches.push_back(hz);
+  pitches.insert(pitches.end(), {4405, 4797, 5013, 6857, 7000});
+  for (int rate : {48000, 44100}) {
+    VoiceSettings settings;
+    settings.rate = rate;
+    settings.speakerFilter = false;
+    for (int hz : pitches) {
+      EXPECT_LT(test::toneAliasDbc(hz, settings, 8192), -30.0) << hz << " Hz at " << rate;
+    }
+  }
 }
 
 TEST(Voice, SpeakerChainStaysAtAModerateLevel) {

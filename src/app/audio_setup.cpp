@@ -14,7 +14,7 @@ namespace gd {
 void addAudioOptions(CLI::App& app, AudioSettings& settings) {
   app.add_flag("--no-audio", settings.noAudio,
                "Play without a sound device (the game keeps the same timing, in silence)");
-  app.add_option("--volume", settings.volumeDb, "Sound level in dBFS, -60 to 0")
+  app.add_option("--volume", settings.volumeDb, "Sound level: the peak of the loudest tone, in dBFS, -60 to 0")
       ->check(CLI::Range(-60.0, 0.0))
       ->capture_default_str()
       ->type_name("DB");

@@ -14,7 +14,7 @@ class Host;
 
 struct AudioSettings {
   bool noAudio = false;        // --no-audio: the silent clock on purpose
-  double volumeDb = -12.0;     // --volume: level of the square wave in dBFS
+  double volumeDb = -12.0;     // --volume: output peak of the loudest tone, dBFS
   bool speakerFilter = true;   // --speaker-filter on|off
 };
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 namespace gd {
@@ -19,11 +22,20 @@ constexpr double kSpeakerLowHz = 300.0;
 constexpr double kSpeakerPeakHz = 2600.0;
 constexpr double kSpeakerPeakDb = 4.0;
 constexpr double kSpeakerHighHz = 6500.0;
-// The filter's edges overshoot: this keeps the start tune's peaks near -6 dBFS
-// and its loudness near the bare wave's (brighter, so heard as loud).
-constexpr double kSpeakerMakeUpDb = -2.0;
+// Above this the output goes through a soft knee that never reaches full
+// scale. Only the top decibel of --volume, and sequences no game sound makes,
+// get there.
+constexpr double kKneeDb = -1.0;
 
 double fromDb(double db) { return std::pow(10.0, db / 20.0); }
+
+double softKnee(double y) {
+  static const double knee = fromDb(kKneeDb);
+  double magnitude = std::abs(y);
+  if (magnitude <= knee) return y;
+  double bent = knee + (1.0 - knee) * std::tanh((magnitude - knee) / (1.0 - knee));
+  return std::copysign(bent, y);
+}
 
 }  // namespace
 
@@ -162,9 +174,43 @@ std::array<double, 5> design(Shape shape, double hz, double q, double gainDb, in
 
 }  // namespace
 
+// --- the level ----------------------------------------------------------------
+
+// The peak at the output of the loudest steady tone, from its start to its end,
+// for a square of amplitude 1 through the chain `settings` chooses. The filters
+// make it depend on the pitch: with the speaker filter the tones near 400 Hz
+// peak highest (each edge rings in the presence peak), without it the lowest
+// tones (the DC blocker lets an edge overshoot the last half period's sag).
+// Found once per chain by playing tones across the range.
+double VoiceRenderer::loudestTonePeak(const VoiceSettings& settings) {
+  static std::mutex mutex;
+  static std::map<std::tuple<int, bool, bool>, double> found;
+  std::lock_guard lock(mutex);
+  auto key = std::make_tuple(settings.rate, settings.speakerFilter, settings.dcBlocker);
+  if (auto it = found.find(key); it != found.end()) return it->second;
+  constexpr double kProbe = 0.01;  // well clear of the knee
+  VoiceRenderer voice(settings, kProbe);
+  uint64_t step = 0;
+  for (double hz = kMinToneHz; hz <= 8000; hz *= 1.06) {
+    voice.add(step, SoundEntry{static_cast<int>(hz), 60});
+    voice.add(step + 60, SoundEntry{0, 8});
+    step += 68;
+  }
+  std::vector<float> block(4096);
+  double peak = 0.0;
+  for (uint64_t end = boundarySample(step, settings.rate); voice.position() < end;) {
+    voice.render(block);
+    for (float v : block) peak = std::max(peak, static_cast<double>(std::abs(v)));
+  }
+  return found[key] = peak / kProbe;
+}
+
 VoiceRenderer::VoiceRenderer(const VoiceSettings& settings)
+    : VoiceRenderer(settings, fromDb(settings.levelDb) / loudestTonePeak(settings)) {}
+
+VoiceRenderer::VoiceRenderer(const VoiceSettings& settings, double amplitude)
     : rate_(settings.rate),
-      square_(fromDb(settings.levelDb), settings.rate),
+      square_(amplitude, settings.rate),
       dcBlocker_(settings.dcBlocker),
       speakerFilter_(settings.speakerFilter),
       dcPole_(std::exp(-2.0 * std::numbers::pi * kDcBlockerHz / settings.rate)),
@@ -175,7 +221,6 @@ VoiceRenderer::VoiceRenderer(const VoiceSettings& settings)
   set(highPass_, design(Shape::HighPass, kSpeakerLowHz, std::numbers::sqrt2 / 2, 0, rate_));
   set(presence_, design(Shape::Peak, kSpeakerPeakHz, 1.0, kSpeakerPeakDb, rate_));
   set(lowPass_, design(Shape::LowPass, kSpeakerHighHz, std::numbers::sqrt2 / 2, 0, rate_));
-  filterGain_ = fromDb(kSpeakerMakeUpDb);
 }
 
 bool VoiceRenderer::add(uint64_t startStep, const SoundEntry& entry) {
@@ -253,7 +298,7 @@ double VoiceRenderer::filter(double x) {
     dcOut_ = out;
     y = out;
   }
-  if (speakerFilter_) y = lowPass_.run(presence_.run(highPass_.run(y))) * filterGain_;
+  if (speakerFilter_) y = lowPass_.run(presence_.run(highPass_.run(y)));
   return y;
 }
 
@@ -261,7 +306,7 @@ void VoiceRenderer::render(std::span<float> out) {
   for (float& sample : out) {
     while (made_ <= position_ + kAhead) generate();
     double& bare = wave_[position_ % wave_.size()];
-    sample = static_cast<float>(std::clamp(filter(bare), -1.0, 1.0));
+    sample = static_cast<float>(softKnee(filter(bare)));
     bare = 0.0;
     ++position_;
   }

@@ -15,7 +15,11 @@ namespace gd {
 
 struct VoiceSettings {
   int rate = 48000;             // samples per second
-  double levelDb = -12.0;       // amplitude of the square wave, dBFS
+  // The output level, dBFS: the peak of the loudest steady tone after the
+  // filters (the filters make some pitches peak higher than others; every
+  // other tone peaks at or below it). Up to -1 dBFS it is exact; above, a soft
+  // knee keeps every sample short of full scale.
+  double levelDb = -12.0;
   bool speakerFilter = true;    // small-loudspeaker colouring
   bool dcBlocker = true;        // off only to inspect the bare wave
 };
@@ -39,6 +43,8 @@ class VoiceRenderer {
   static constexpr uint64_t kAhead = 16;
 
   explicit VoiceRenderer(const VoiceSettings& settings);
+  // Peak of the loudest tone per unit amplitude of the square, for this chain.
+  static double loudestTonePeak(const VoiceSettings& settings);
 
   int rate() const { return rate_; }
   // Samples rendered so far: the index of the next sample.
@@ -90,6 +96,7 @@ class VoiceRenderer {
     double run(double x);
   };
 
+  VoiceRenderer(const VoiceSettings& settings, double amplitude);
   void advanceEntries(uint64_t sample);
   void generate();
   void addEdge(uint64_t sample, double at, double height);
@@ -102,7 +109,6 @@ class VoiceRenderer {
   double dcPole_;
   double dcIn_ = 0.0, dcOut_ = 0.0;
   Biquad highPass_, presence_, lowPass_;
-  double filterGain_ = 1.0;
 
   std::array<double, 64> wave_{};  // samples from position_ on, by index mod 64
   uint64_t made_ = 0;              // samples of the wave made so far

@@ -102,7 +102,8 @@ TEST(Voice, RestsAreSilentAndEntriesRunOnWithoutAGap) {
   Rendering r = renderEntries(entries, bare());
   const auto& x = r.samples;
   const auto& b = r.boundaries;
-  const float level = static_cast<float>(std::pow(10.0, -12.0 / 20.0));
+  // The square's amplitude: -12 dBFS is where the loudest tone peaks.
+  const auto level = static_cast<float>(std::pow(10.0, -12.0 / 20.0) / VoiceRenderer::loudestTonePeak(bare()));
   // The rest: silent but for the band-limited edges either side of it, which
   // reach kAhead - 1 samples from the sample they fall on.
   const uint64_t reach = VoiceRenderer::kAhead - 1;
@@ -180,9 +181,51 @@ TEST(Voice, AliasingStaysBelowMinus30DbcUpTo7Khz) {
   }
 }
 
+TEST(Voice, VolumeIsThePeakOfTheLoudestToneAndNothingClips) {
+  // Steady tones across the range, each from silence to silence, then the
+  // game's tunes; and pulses of short tones, which no game sound makes but
+  // which push a high-pass filter hardest.
+  std::vector<SoundEntry> tones;
+  for (double hz = kMinToneHz; hz < 8000; hz *= 1.25) {
+    tones.push_back({static_cast<int>(hz), 60});
+    tones.push_back({0, 30});
+  }
+  for (const char* tune : {"MFO3C8F6A14F6C8F6A14F6C6C14C14MB", "MBO1L16FAO2C", "MBO3L16FAO4CO3GAF",
+                           "MFL32O3GGAGGO4CO3GGAGGO4CO3GAGDGAGO4CO3GGADGAGFFECO4CO3GFFECDFECDFDFDF"}) {
+    auto entries = tuneEntries(tune);
+    tones.insert(tones.end(), entries.begin(), entries.end());
+  }
+  std::vector<SoundEntry> pulses;
+  for (int i = 0; i < 400; ++i) {
+    pulses.push_back({37 + (i * 7919) % 3000, static_cast<uint16_t>(1 + i % 7)});
+    pulses.push_back({0, static_cast<uint16_t>(1 + i % 2)});
+  }
+  auto peakDb = [](const Rendering& r) {
+    float peak = 0;
+    for (float v : r.samples) peak = std::max(peak, std::abs(v));
+    return 20 * std::log10(static_cast<double>(peak));
+  };
+  for (bool filter : {true, false}) {
+    for (double volume : {-60.0, -30.0, -12.0, -6.0, -3.0, -1.0, -0.5, 0.0}) {
+      VoiceSettings settings;
+      settings.speakerFilter = filter;
+      settings.levelDb = volume;
+      double tonePeak = peakDb(renderEntries(tones, settings));
+      // Up to -1 dBFS the level is exact (the sweep passes near, not on, the
+      // loudest pitch); above it the top decibel is a soft knee that keeps
+      // every sample short of full scale.
+      EXPECT_LE(tonePeak, volume + 0.01) << "filter " << filter;
+      EXPECT_GE(tonePeak, volume - (volume <= -1.0 ? 0.15 : 0.3)) << "filter " << filter;
+      EXPECT_LT(tonePeak, 0.0) << volume << " filter " << filter;
+      EXPECT_LT(peakDb(renderEntries(pulses, settings)), 0.0) << volume << " filter " << filter;
+    }
+  }
+}
+
 TEST(Voice, SpeakerChainStaysAtAModerateLevel) {
-  // The whole default chain on the start tune: no clipping, no offset, and an
-  // RMS level near -12 dBFS less the rests and the filter's cut.
+  // The whole default chain on the start tune: peaks under the -12 dBFS of
+  // the loudest tone, no offset, and an RMS level some 8 dB under that (a
+  // filtered square's peaks stand well above its body).
   Rendering r = renderEntries(tuneEntries("MFO3C8F6A14F6C8F6A14F6C6C14C14MB"), VoiceSettings{});
   double sum = 0, squares = 0, peak = 0;
   for (float v : r.samples) {
@@ -192,10 +235,10 @@ TEST(Voice, SpeakerChainStaysAtAModerateLevel) {
   }
   double n = static_cast<double>(r.samples.size());
   double rmsDb = 10 * std::log10(squares / n);
-  EXPECT_LT(peak, 0.6);
+  EXPECT_LE(peak, std::pow(10.0, -12.0 / 20.0));
   EXPECT_LT(std::abs(sum / n), 1e-3);
-  EXPECT_GT(rmsDb, -18.0);
-  EXPECT_LT(rmsDb, -9.0);
+  EXPECT_GT(rmsDb, -24.0);
+  EXPECT_LT(rmsDb, -16.0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <thread>
 
 #include "console/sound_engine.h"
 
@@ -24,6 +25,7 @@ constexpr std::chrono::milliseconds kLeadAtLeast{30};
 constexpr std::chrono::milliseconds kStall{500};
 constexpr std::chrono::microseconds kShortestWait{500};
 constexpr std::chrono::milliseconds kLongestWait{50};
+constexpr std::chrono::milliseconds kFadeAtClose{5};
 
 // The engine bounds what it lays ahead; the render head trails the game's
 // clock by the lead, a few dozen entries at most.
@@ -95,7 +97,27 @@ std::unique_ptr<SdlSoundClock> SdlSoundClock::open(const VoiceSettings& settings
 }
 
 SdlSoundClock::~SdlSoundClock() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+  if (device_ != 0) {
+    // End on a short fade, not on whatever sample the last block stopped at:
+    // let the callback render the fade and one block of silence after it
+    // (unless the device has stopped), then close.
+    uint64_t end = 0;
+    {
+      std::lock_guard lock(mutex_);
+      uint64_t fade = static_cast<uint64_t>(rate_) * kFadeAtClose.count() / 1000;
+      voice_->fadeOut(fade);
+      end = voice_->position() + fade + static_cast<uint64_t>(blockSamples_);
+    }
+    auto giveUp = Clock::now() + kFadeAtClose + kLongestWait;
+    while (Clock::now() < giveUp) {
+      {
+        std::lock_guard lock(mutex_);
+        if (voice_->position() >= end) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+  }
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

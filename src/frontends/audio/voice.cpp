@@ -302,11 +302,23 @@ double VoiceRenderer::filter(double x) {
   return y;
 }
 
+void VoiceRenderer::fadeOut(uint64_t samples) {
+  fadeLength_ = std::max<uint64_t>(samples, 1);
+  fadeLeft_ = fadeLength_;
+}
+
 void VoiceRenderer::render(std::span<float> out) {
   for (float& sample : out) {
     while (made_ <= position_ + kAhead) generate();
     double& bare = wave_[position_ % wave_.size()];
-    sample = static_cast<float>(softKnee(filter(bare)));
+    double y = softKnee(filter(bare));
+    if (fadeLength_ != 0) {
+      // Half a cosine from 1 down to 0.
+      double left = static_cast<double>(fadeLeft_) / static_cast<double>(fadeLength_);
+      y *= 0.5 - 0.5 * std::cos(std::numbers::pi * left);
+      if (fadeLeft_ > 0) --fadeLeft_;
+    }
+    sample = static_cast<float>(y);
     bare = 0.0;
     ++position_;
   }

@@ -56,6 +56,9 @@ class VoiceRenderer {
   bool add(uint64_t startStep, const SoundEntry& entry);
   // Silence from the next sample on; every entry is dropped.
   void clear();
+  // Fades the output to silence over the next `samples` samples, and keeps it
+  // silent after, whatever is laid: the end of the stream.
+  void fadeOut(uint64_t samples);
   void render(std::span<float> out);
   // Renders `n` samples into nothing (a stalled device's time going by).
   void skip(uint64_t n);
@@ -112,6 +115,9 @@ class VoiceRenderer {
 
   std::array<double, 64> wave_{};  // samples from position_ on, by index mod 64
   uint64_t made_ = 0;              // samples of the wave made so far
+
+  uint64_t fadeLength_ = 0;  // 0: no fade
+  uint64_t fadeLeft_ = 0;
 
   std::vector<Laid> ring_;
   std::size_t head_ = 0;

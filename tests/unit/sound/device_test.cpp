@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,34 @@ TEST(Device, BackToBackForegroundTunesJoinAtTheExactStep) {
   EXPECT_GE(joined, (kTunes - 1) * 3 / 4) << "tunes that started where the one before ended";
   std::sort(late.begin(), late.end());
   EXPECT_LE(late[kTunes / 2], 1u) << "median steps between an entry's start and the release";
+}
+
+TEST(Device, ClosingWhileAToneSoundsEndsOnAShortFade) {
+  AudioDriver driver("disk");
+  const auto level = static_cast<float>(std::pow(10.0, -12.0 / 20.0));  // the loudest tone's peak
+  {
+    std::string error;
+    auto device = SdlSoundClock::open(VoiceSettings{}, error);
+    ASSERT_NE(device, nullptr) << error;
+    SoundEngine engine(std::move(device));
+    engine.tone(880, 2000);  // nearly two minutes: still sounding at the close
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::vector<float> x = driver.samples();
+  std::size_t last = x.size();
+  while (last > 0 && x[last - 1] == 0.0f) --last;
+  ASSERT_GT(last, 48000u / 10) << "the tone was not heard";
+  EXPECT_LT(last, x.size()) << "the stream ends on sound, not silence";
+  // The loudness just before the end, per millisecond: it falls to nothing
+  // over a few milliseconds, from the tone's full level.
+  auto peakOver = [&](std::size_t from, std::size_t to) {
+    float peak = 0;
+    for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(x[i]));
+    return peak;
+  };
+  constexpr std::size_t kMs = 48;
+  EXPECT_GT(peakOver(last - 10 * kMs, last - 6 * kMs), 0.8f * level);
+  EXPECT_LT(peakOver(last - kMs, last), 0.15f * level);
 }
 
 TEST(Device, NoDeviceIsAnErrorNotACrash) {

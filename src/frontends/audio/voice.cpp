@@ -65,6 +65,18 @@ constexpr int kEdgePoints = 64;
 constexpr double kEdgeCutoff = 0.40;  // of the sample rate
 constexpr double kEdgeKaiserBeta = 8.0;
 
+// The modified Bessel function I0, by its power series (converges fast for
+// the window's arguments).
+double besselI0(double x) {
+  double sum = 1.0;
+  double term = 1.0;
+  for (int k = 1; term > 1e-17 * sum; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+  }
+  return sum;
+}
+
 // The step's rise from 0 to 1 over -kEdgeHalf..kEdgeHalf samples.
 const std::vector<double>& edgeTable() {
   static const std::vector<double> table = [] {
@@ -72,8 +84,8 @@ const std::vector<double>& edgeTable() {
     const int n = 2 * kEdgeHalf * kEdgePoints * kFine;
     auto impulse = [](double x) {
       double u = x / kEdgeHalf;
-      double window = std::cyl_bessel_i(0.0, kEdgeKaiserBeta * std::sqrt(std::max(0.0, 1.0 - u * u))) /
-                      std::cyl_bessel_i(0.0, kEdgeKaiserBeta);
+      double window = besselI0(kEdgeKaiserBeta * std::sqrt(std::max(0.0, 1.0 - u * u))) /
+                      besselI0(kEdgeKaiserBeta);
       double y = 2.0 * kEdgeCutoff * x;
       double sinc = y == 0.0 ? 1.0 : std::sin(std::numbers::pi * y) / (std::numbers::pi * y);
       return 2.0 * kEdgeCutoff * sinc * window;
@@ -179,9 +191,11 @@ std::array<double, 5> design(Shape shape, double hz, double q, double gainDb, in
 // The peak at the output of the loudest steady tone, from its start to its end,
 // for a square of amplitude 1 through the chain `settings` chooses. The filters
 // make it depend on the pitch: with the speaker filter the tones near 400 Hz
-// peak highest (each edge rings in the presence peak), without it the lowest
-// tones (the DC blocker lets an edge overshoot the last half period's sag).
-// Found once per chain by playing tones across the range.
+// peak highest (each edge rings in the filter), without it the lowest tones
+// (the DC blocker lets an edge overshoot the last half period's sag). Found
+// once per chain by playing tones across the range, 6% apart, each 60 steps
+// after a short rest (so a tone also starts with what the last one left in the
+// DC blocker, as in a tune).
 double VoiceRenderer::loudestTonePeak(const VoiceSettings& settings) {
   static std::mutex mutex;
   static std::map<std::tuple<int, bool, bool>, double> found;

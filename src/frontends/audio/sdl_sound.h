@@ -38,7 +38,8 @@ class SdlSoundClock final : public SoundClock {
   uint64_t nowLocked();
   void catchUpIfStalled();
 
-  std::mutex mutex_;  // guards voice_ and lastCallback_; the callback holds it only to render
+  // Guards voice_, lastCallback_, lastBlock_ and lastNow_; the callback holds it only to render.
+  std::mutex mutex_;
   std::optional<VoiceRenderer> voice_;
   Clock::time_point lastCallback_;
   uint32_t device_ = 0;

@@ -363,7 +363,10 @@ Rendering renderEntries(std::span<const SoundEntry> entries, const VoiceSettings
     while (next < entries.size() && voice.add(nextStep, entries[next])) nextStep += entries[next++].steps;
     // Never make the wave past the start of an entry not yet laid.
     uint64_t until = out.samples.size();
-    if (next < entries.size()) until = std::max(boundarySample(nextStep, settings.rate), VoiceRenderer::kAhead) - VoiceRenderer::kAhead;
+    if (next < entries.size()) {
+      constexpr uint64_t ahead = VoiceRenderer::kAhead;
+      until = std::max(boundarySample(nextStep, settings.rate), ahead) - ahead;
+    }
     until = std::clamp<uint64_t>(until, done + 1, out.samples.size());
     voice.render(std::span<float>(out.samples.data() + done, until - done));
     done = until;

@@ -54,7 +54,8 @@ class VoiceRenderer {
   // Lays an entry from step `startStep` on. Entries come in order and never
   // overlap. Part of an entry already made past is cut. False when full.
   bool add(uint64_t startStep, const SoundEntry& entry);
-  // Silence from the next sample on; every entry is dropped.
+  // Silence from the next sample made on (kAhead past the output); every
+  // entry is dropped.
   void clear();
   // Fades the output to silence over the next `samples` samples, and keeps it
   // silent after, whatever is laid: the end of the stream.
@@ -113,7 +114,10 @@ class VoiceRenderer {
   double dcIn_ = 0.0, dcOut_ = 0.0;
   Biquad highPass_, presence_, lowPass_;
 
-  std::array<double, 64> wave_{};  // samples from position_ on, by index mod 64
+  // The wave from the output to kAhead past the edge being made, by index.
+  static constexpr std::size_t kWaveSpan = 64;
+  static_assert(kWaveSpan >= 2 * kAhead + 2);
+  std::array<double, kWaveSpan> wave_{};
   uint64_t made_ = 0;              // samples of the wave made so far
 
   uint64_t fadeLength_ = 0;  // 0: no fade

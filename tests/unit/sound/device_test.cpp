@@ -114,7 +114,9 @@ TEST(Device, DiskDriverGetsTheStartTuneExactToTheSample) {
     ASSERT_LE(to, x.size());
     if (e.silent()) {
       // Silent but for the edges of the notes either side.
-      for (uint64_t i = from + kAhead; i <= to - kAhead; ++i) ASSERT_EQ(x[i], 0.0f) << "rest at step " << step;
+      for (uint64_t i = from + kAhead; i <= to - kAhead; ++i) {
+        ASSERT_EQ(x[i], 0.0f) << "rest at step " << step;
+      }
     } else {
       EXPECT_NE(x[from], 0.0f) << step;
       // An edge falling right on a sample gives one 0 there; two in a row is a gap.
@@ -173,7 +175,9 @@ TEST(Device, BackToBackForegroundTunesJoinAtTheExactStep) {
   // Where the test's thread was held up by other work on the machine, a
   // release comes late whatever the clock does; the rest must be on time.
   int joined = 0;
-  for (std::size_t i = 4; i < laid.size(); i += 4) joined += laid[i].first == laid[i - 1].first + laid[i - 1].second;
+  for (std::size_t i = 4; i < laid.size(); i += 4) {
+    joined += laid[i].first == laid[i - 1].first + laid[i - 1].second;
+  }
   EXPECT_GE(joined, (kTunes - 1) * 3 / 4) << "tunes that started where the one before ended";
   std::sort(late.begin(), late.end());
   EXPECT_LE(late[kTunes / 2], 1u) << "median steps between an entry's start and the release";

@@ -103,7 +103,8 @@ TEST(Voice, RestsAreSilentAndEntriesRunOnWithoutAGap) {
   const auto& x = r.samples;
   const auto& b = r.boundaries;
   // The square's amplitude: -12 dBFS is where the loudest tone peaks.
-  const auto level = static_cast<float>(std::pow(10.0, -12.0 / 20.0) / VoiceRenderer::loudestTonePeak(bare()));
+  const auto level =
+      static_cast<float>(std::pow(10.0, -12.0 / 20.0) / VoiceRenderer::loudestTonePeak(bare()));
   // The rest: silent but for the band-limited edges either side of it, which
   // reach kAhead - 1 samples from the sample they fall on.
   const uint64_t reach = VoiceRenderer::kAhead - 1;

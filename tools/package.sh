@@ -3,6 +3,10 @@
 #   dist/glimmerdome_<version>_<arch>.deb
 # Installs what is missing, builds with Debian's hardening flags, and lets
 # CPack lay out the games layout and compute Depends with dpkg-shlibdeps.
+# CPack rather than a debian/ directory: the package comes from the same
+# install rules as `cmake --install`, out of one build tree (the package test
+# packs the tree it has already built), with no second copy of the build
+# steps and no results written beside the checkout.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"

@@ -67,7 +67,9 @@ warnings=$(groff -ww -mandoc -z "$tmp/glimmerdome.6" 2>&1)
 MANWIDTH=80 man --warnings -l "$tmp/glimmerdome.6" >"$tmp/manual.txt" 2>"$tmp/man.err" || bad "man -l"
 [ ! -s "$tmp/man.err" ] || bad "man -l warnings: $(cat "$tmp/man.err")"
 # Every option the program knows is in the manual.
-for option in $("$r/games/glimmerdome" --help | grep -oE '^  (-h,)?--[a-z-]+' | sed 's/.*--/--/'); do
+options=$("$r/games/glimmerdome" --help | grep -oE '^  (-h,)?--[a-z-]+' | sed 's/.*--/--/')
+grep -qx -- --headless <<<"$options" || bad "no options read from --help: $options"
+for option in $options; do
   grep -qF -- "$option" "$tmp/manual.txt" || bad "the manual page does not mention $option"
 done
 for icon in "$r"/share/icons/hicolor/*/apps/glimmerdome.png; do

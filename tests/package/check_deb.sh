@@ -50,6 +50,8 @@ done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || bad "Section is not games"
 head -1 "$source/packaging/changelog" | grep -qF "glimmerdome ($version)" ||
   bad "packaging/changelog does not start with version $version"
+grep -qF "<release version=\"$version\"" "$source/packaging/$app_id.metainfo.xml" ||
+  bad "the metainfo has no release $version"
 
 # Debian's checkers: no lintian errors or warnings.
 lintian --no-tag-display-limit "$deb" >"$tmp/lintian" 2>&1

@@ -77,6 +77,16 @@ int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
   return status;
 }
 
+// How to play and where the files are, for the end of --help.
+const char* const kPlayingHelp =
+    "In play: L, Left or F9 steps left; R, Right or F10 steps right; F, Up or F7 fires;\n"
+    "@ or F1 switches the sound on and off; * or F4 pauses (any key goes on).\n"
+    "Capital letters only. At start-up the game asks for the drive (A or B).\n"
+    "Data files: drives A and B are directories, by default $XDG_DATA_HOME/glimmerdome/A\n"
+    "and B (~/.local/share when XDG_DATA_HOME is unset). Each holds HISCORE.DAT (the best\n"
+    "ten) and INSTRUC.TXT (the instructions, copied from the shipped file, installed in\n"
+    "/usr/share/games/glimmerdome by the package). See glimmerdome(6).";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +126,7 @@ int main(int argc, char** argv) {
   addAudioOptions(app, audio);
   addTerminalOptions(app, terminal);
   addWindowOptions(app, window);
+  app.footer(app.get_footer() + "\n\n" + kPlayingHelp);
 
   try {
     app.parse(argc, argv);

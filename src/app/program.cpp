@@ -20,13 +20,15 @@ fs::path userDataDir() {
 }
 
 // Where the shipped instruction file is: installed beside the program's share
-// directory, or in the build tree next to the program.
+// directory (bin/ and share/glimmerdome, or the games layout games/ and
+// share/games/glimmerdome), or in the build tree next to the program.
 fs::path shippedInstructions() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   const fs::path candidates[] = {
       exe.parent_path().parent_path() / "share/glimmerdome/INSTRUC.TXT",
+      exe.parent_path().parent_path() / "share/games/glimmerdome/INSTRUC.TXT",
       exe.parent_path().parent_path().parent_path() / "data/INSTRUC.TXT",
   };
   for (const fs::path& p : candidates) {

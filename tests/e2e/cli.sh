@@ -22,6 +22,11 @@ printf 'key Space\nkey Foo\n' > "$tmp/bad.keys"
 printf 'key Space\n' > "$tmp/ok.keys"
 expect 0 'glimmerdome [0-9]' -- "$bin" --version
 expect 0 '--headless' -- "$bin" --help
+# --help also says how to play and where the data files are.
+for pattern in 'Left or F9 steps left' 'Right or F10 steps right' 'Up or F7 fires' \
+               'F1 switches the sound' 'F4 pauses' 'glimmerdome/A' 'HISCORE.DAT' 'INSTRUC.TXT'; do
+  expect 0 "$pattern" -- "$bin" --help
+done
 expect 2 'glimmerdome: .*--frobnicate' -- "$bin" --frobnicate
 expect 2 'needs --keys' -- "$bin" --headless
 expect 2 'line 2: unknown key name' -- "$bin" --headless --keys "$tmp/bad.keys"

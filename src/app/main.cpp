@@ -1,5 +1,6 @@
 // glimmerdome: the command line, and the choice of front end.
 #include <cctype>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -80,6 +81,9 @@ int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit then fails with EFBIG ("Disk full", the
+  // old file kept) instead of killing the program part way through it.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"GLIMMERDOME: a real-time arcade game on an 80x25 colour text screen."};
   app.set_version_flag("--version", std::string("glimmerdome ") + GLIMMER_VERSION);
 

@@ -1,6 +1,7 @@
 // glimmerdome: the command line, and the choice of front end.
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -35,7 +36,12 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
   if (mapping.size() < 3 || mapping[1] != '=') return "--drive takes LETTER=DIR, for example A=./disk-a";
   char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(mapping[0])));
   if (letter != 'A' && letter != 'B') return "--drive letter must be A or B";
-  options.drives[letter] = mapping.substr(2);
+  const std::string dir = mapping.substr(2);
+  // Found now, before the screen changes, rather than as "Disk not Ready"
+  // screens later.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return "--drive " + mapping + ": no such directory";
+  options.drives[letter] = dir;
   return {};
 }
 

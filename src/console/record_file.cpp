@@ -68,22 +68,24 @@ std::size_t readAll(int fd, char* data, std::size_t size, int64_t offset) {
 void copyBytes(int in, int out, int64_t from, int64_t to) {
   off_t inPos = from;
   off_t outPos = from;
+#ifndef __EMSCRIPTEN__  // its C library declares copy_file_range but has none
   while (inPos < to) {
     const ssize_t n = ::copy_file_range(in, &inPos, out, &outPos, static_cast<std::size_t>(to - inPos), 0);
     if (n > 0) continue;
     if (n == 0) return;  // the file ended early: the rest reads as zeros anyway
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fileError(errno);
-    // No kernel copy here: through a buffer.
-    std::vector<char> block(65536);
-    while (inPos < to) {
-      const auto want = static_cast<std::size_t>(std::min<int64_t>(to - inPos, static_cast<int64_t>(block.size())));
-      const std::size_t got = readAll(in, block.data(), want, inPos);
-      if (got == 0) return;
-      writeAll(out, block.data(), got, outPos);
-      inPos += static_cast<off_t>(got);
-      outPos += static_cast<off_t>(got);
-    }
+    break;  // no kernel copy here: through a buffer
+  }
+#endif
+  std::vector<char> block(65536);
+  while (inPos < to) {
+    const auto want = static_cast<std::size_t>(std::min<int64_t>(to - inPos, static_cast<int64_t>(block.size())));
+    const std::size_t got = readAll(in, block.data(), want, inPos);
+    if (got == 0) return;
+    writeAll(out, block.data(), got, outPos);
+    inPos += static_cast<off_t>(got);
+    outPos += static_cast<off_t>(got);
   }
 }
 
@@ -493,6 +495,16 @@ float unpackSingle(std::string_view bytes) {
   // Exponents 1 and 2 lie below the normal singles: the nearest subnormal.
   const auto v = static_cast<float>(std::ldexp(1.0 + m / 8388608.0, static_cast<int>(e) - 129));
   return sign != 0 ? -v : v;
+}
+
+double unpackSingleExact(std::string_view bytes) {
+  if (bytes.size() < 4) illegalFunctionCall(tooFew("unpackSingleExact", bytes.size()));
+  const auto b = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+  const int e = static_cast<int>(b(3));
+  if (e == 0) return 0.0;
+  const uint32_t m = b(0) | (b(1) << 8) | ((b(2) & 0x7F) << 16);
+  const double v = std::ldexp(1.0 + m / 8388608.0, e - 129);
+  return (b(2) & 0x80) != 0 ? -v : v;
 }
 
 int16_t unpackInt16(std::string_view bytes) {

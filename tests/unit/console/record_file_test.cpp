@@ -616,6 +616,16 @@ TEST(StoredReal, ExponentsBelowTheNormalSinglesComeOutNearest) {
   EXPECT_EQ(packSingle(std::numeric_limits<float>::min()), bytes({0, 0, 0, 3}));
   EXPECT_EQ(packSingle(std::ldexp(1.0f, -129)), bytes({0, 0, 0, 0}));  // below the smallest stored
   EXPECT_EQ(formatNumber(unpackSingle(bytes({0, 0, 0, 1}))), " 2.938736E-39");
+  // Their exact values need up to two bits more than a subnormal single holds.
+  const struct {
+    std::string stored;
+    const char* shown;
+  } exact[] = {
+      {bytes({0, 0, 0, 1}), " 2.938736E-39"},       {bytes({3, 0, 0, 2}), " 5.877474E-39"},
+      {bytes({0xFF, 0xFF, 0x7F, 1}), " 5.877471E-39"}, {bytes({0xFF, 0xFF, 0xFF, 1}), "-5.877471E-39"},
+      {bytes({0, 0, 0x96, 0}), " 0"},                {bytes({0x80, 0x4F, 0x43, 0x91}), " 99999"},
+  };
+  for (const auto& c : exact) EXPECT_EQ(formatNumber(unpackSingleExact(c.stored)), c.shown) << c.shown;
 }
 
 TEST(StoredReal, NoFourBytesGiveInfinityOrNaN) {

@@ -318,6 +318,16 @@ TEST_F(RecordFiles, AbandonedReplaceLeavesTheFileWhole) {
   EXPECT_EQ(entries, 1);
 }
 
+// Opens `name` with 4-byte records and rewrites it with "XXXX" as record n.
+void replaceWithX(RecordFile& f, const std::string& name, int16_t n) {
+  f.open(name, 4);
+  const auto all = f.addField(4);
+  f.beginReplace();
+  f.setField(all, "XXXX");
+  f.writeRecord(n);
+  f.commitReplace();
+}
+
 int entriesIn(const fs::path& dir) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
@@ -350,12 +360,7 @@ TEST_F(RecordFiles, ReplaceThroughALinkReplacesItsTarget) {
   writeFile(shared.path / "scores", "aaaabbbb");
   fs::create_symlink(fs::relative(shared.path / "scores", dirA.path), pathA("HISCORE.DAT"));
   RecordFile f(drives);
-  f.open("A:HISCORE.DAT", 4);
-  const auto all = f.addField(4);
-  f.beginReplace();
-  f.setField(all, "XXXX");
-  f.writeRecord(2);
-  f.commitReplace();
+  replaceWithX(f, "A:HISCORE.DAT", 2);
   EXPECT_TRUE(fs::is_symlink(pathA("HISCORE.DAT")));
   EXPECT_EQ(readFile(shared.path / "scores"), "aaaaXXXX");
   f.writeRecord(3);
@@ -520,12 +525,7 @@ TEST_F(RecordFiles, ReplaceOfASparseFileCopiesOnlyItsData) {
   }
   drives.map('B', disk.dir.path);
   RecordFile f(drives);
-  f.open("B:HISCORE.DAT", 4);
-  const auto all = f.addField(4);
-  f.beginReplace();
-  f.setField(all, "XXXX");
-  f.writeRecord(1);
-  f.commitReplace();
+  replaceWithX(f, "B:HISCORE.DAT", 1);
   f.close();
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -1,5 +1,7 @@
 // glimmerdome: the command line, and the choice of front end.
 #include <cctype>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -34,7 +36,12 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
   if (mapping.size() < 3 || mapping[1] != '=') return "--drive takes LETTER=DIR, for example A=./disk-a";
   char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(mapping[0])));
   if (letter != 'A' && letter != 'B') return "--drive letter must be A or B";
-  options.drives[letter] = mapping.substr(2);
+  const std::string dir = mapping.substr(2);
+  // Found now, before the screen changes, rather than as "Disk not Ready"
+  // screens later.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return "--drive " + mapping + ": no such directory";
+  options.drives[letter] = dir;
   return {};
 }
 
@@ -90,6 +97,9 @@ const char* const kPlayingHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit then fails with EFBIG ("Disk full", the
+  // old file kept) instead of killing the program part way through it.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"GLIMMERDOME: a real-time arcade game on an 80x25 colour text screen."};
   app.set_version_flag("--version", std::string("glimmerdome ") + GLIMMER_VERSION);
 

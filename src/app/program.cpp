@@ -1,8 +1,15 @@
 #include "app/program.h"
 
-#include <cstdlib>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
 
 #include "app/audio_setup.h"
 #include "game/game_state.h"
@@ -37,6 +44,34 @@ fs::path shippedInstructions() {
   return {};
 }
 
+// Puts the shipped instruction file into a default drive that lacks it or
+// holds it empty (as a run that could not find the shipped file leaves it).
+// Anything else there, a symbolic link above all, is left as it is. The copy
+// is made beside it and renamed into place, so it is never seen half written.
+void seedInstructions(const fs::path& shipped, const fs::path& dir) {
+  const fs::path target = dir / "INSTRUC.TXT";
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(target, ec);
+  const bool missing = status.type() == fs::file_type::not_found;
+  const bool empty = status.type() == fs::file_type::regular && fs::file_size(target, ec) == 0 && !ec;
+  if (!missing && !empty) return;
+  std::ifstream in(shipped, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.eof() && in.fail()) return;
+  std::string temp = (dir / ".INSTRUC.TXT.XXXXXX").string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  bool written = ::fchmod(fd, 0644) == 0;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
+  }
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temp.c_str(), target.c_str()) != 0) ::unlink(temp.c_str());
+}
+
 }  // namespace
 
 void setUpDrives(const CommonOptions& options, Drives& drives) {
@@ -51,12 +86,8 @@ void setUpDrives(const CommonOptions& options, Drives& drives) {
   for (char letter : {'A', 'B'}) {
     fs::path dir = base / "glimmerdome" / std::string(1, letter);
     std::error_code ec;
-    if (!fs::exists(dir, ec)) {
-      fs::create_directories(dir, ec);
-      if (!ec && !instructions.empty()) {
-        fs::copy_file(instructions, dir / "INSTRUC.TXT", fs::copy_options::skip_existing, ec);
-      }
-    }
+    if (!fs::exists(dir, ec)) fs::create_directories(dir, ec);
+    if (!ec && !instructions.empty()) seedInstructions(instructions, dir);
     drives.map(letter, dir);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "console/errors.h"
@@ -32,11 +33,11 @@ struct Digits {
   int e = 0;
 };
 
-Digits sevenDigits(float x) {
+Digits sevenDigits(double x) {
   // Every single has a finite decimal expansion of at most ~110 significant
   // digits; glibc prints it exactly, so the 8th digit read here is the true one.
   char buf[200];
-  std::snprintf(buf, sizeof buf, "%.150e", static_cast<double>(std::fabs(x)));
+  std::snprintf(buf, sizeof buf, "%.150e", std::fabs(x));
   std::string all;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p) {
@@ -63,10 +64,12 @@ Digits sevenDigits(float x) {
 
 }  // namespace
 
-std::string formatNumber(float value) {
+std::string formatNumber(float value) { return formatNumber(static_cast<double>(value)); }
+
+std::string formatNumber(double value) {
   // Values beyond the single range only come from arithmetic the game never
   // does; they end the run rather than print as garbage.
-  if (!std::isfinite(value)) throw FatalError{"Overflow"};
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) throw FatalError{"Overflow"};
   if (value == 0.0f) return " 0";
   const std::string sign = value < 0 ? "-" : " ";
   const Digits dg = sevenDigits(value);

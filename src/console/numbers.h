@@ -19,5 +19,8 @@ constexpr int16_t wrap16(int32_t v) { return static_cast<int16_t>(static_cast<ui
 // then the digits ("-3", " 2.5", " .05", " 1.234568E+08").
 std::string formatNumber(int16_t value);
 std::string formatNumber(float value);
+// The same format for an exact value that a single may not hold: a stored
+// real below the normal singles (see unpackSingleExact).
+std::string formatNumber(double value);
 
 }  // namespace gd

@@ -1,12 +1,16 @@
 #include "console/record_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +24,15 @@ namespace {
 constexpr int64_t kFileLimit = 8388608;  // (n - 1) * L must stay below 2^23
 
 [[noreturn]] void fileError(int err) { throw FatalError{diskErrorMessage(err)}; }
+
+// A system call again as long as a signal interrupts it.
+template <class Call>
+auto retried(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
 
 void writeAll(int fd, const char* data, std::size_t size, int64_t offset) {
   while (size > 0) {
@@ -48,6 +61,105 @@ std::size_t readAll(int fd, char* data, std::size_t size, int64_t offset) {
     got += static_cast<std::size_t>(n);
   }
   return got;
+}
+
+// Copies bytes [from, to) of one file to the same place in another, in the
+// kernel where it can (sharing the blocks on file systems that allow it).
+void copyBytes(int in, int out, int64_t from, int64_t to) {
+  off_t inPos = from;
+  off_t outPos = from;
+#ifndef __EMSCRIPTEN__  // its C library declares copy_file_range but has none
+  while (inPos < to) {
+    const ssize_t n = ::copy_file_range(in, &inPos, out, &outPos, static_cast<std::size_t>(to - inPos), 0);
+    if (n > 0) continue;
+    if (n == 0) return;  // the file ended early: the rest reads as zeros anyway
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fileError(errno);
+    break;  // no kernel copy here: through a buffer
+  }
+#endif
+  std::vector<char> block(65536);
+  while (inPos < to) {
+    const auto want = static_cast<std::size_t>(std::min<int64_t>(to - inPos, static_cast<int64_t>(block.size())));
+    const std::size_t got = readAll(in, block.data(), want, inPos);
+    if (got == 0) return;
+    writeAll(out, block.data(), got, outPos);
+    inPos += static_cast<off_t>(got);
+    outPos += static_cast<off_t>(got);
+  }
+}
+
+// Copies the data of bytes [from, to) of one file to the same place in
+// another, skipping holes, so a sparse file stays sparse and costs only its
+// data.
+void copyData(int in, int out, int64_t from, int64_t to) {
+  int64_t pos = from;
+  while (pos < to) {
+    const off_t data = ::lseek(in, pos, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) return;  // only a hole from here on
+      copyBytes(in, out, pos, to);  // holes cannot be found here: copy all
+      return;
+    }
+    if (data >= to) return;
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || hole > to) hole = to;
+    copyBytes(in, out, data, hole);
+    pos = hole;
+  }
+}
+
+// Opens a disk file for reading and writing, or for reading only where
+// writing is refused; never through a symbolic link (ELOOP then).
+int openDiskFile(const std::filesystem::path& path, bool create) {
+  // O_NONBLOCK only matters if something other than a file stands there (a
+  // pipe must not hang the open); regular files ignore it.
+  const int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+  int fd = retried([&] { return ::open(path.c_str(), flags | O_RDWR | (create ? O_CREAT : 0), 0644); });
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A write-protected file can still be read; writing it fails later.
+    const int err = errno;
+    fd = retried([&] { return ::open(path.c_str(), flags | O_RDONLY); });
+    if (fd < 0) errno = err;
+  }
+  return fd;
+}
+
+// The names a rewrite's temporaries get: "." + base name + "." + the six
+// letters and digits mkostemp chooses.
+bool isTemporaryOf(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Removes the temporaries of earlier rewrites of `path` that were killed
+// before their rename. A rewrite under way holds a lock on its temporary, so
+// one that can be locked belongs to no running program.
+void removeStaleTemporaries(const std::filesystem::path& path) {
+  std::string prefix = ".";
+  prefix += path.filename().string();
+  prefix += '.';
+  DIR* dir = ::opendir(path.parent_path().c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    if (isTemporaryOf(e->d_name, prefix)) names.emplace_back(e->d_name);
+  }
+  const int dfd = ::dirfd(dir);
+  for (const std::string& name : names) {
+    const int fd = retried([&] { return ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); });
+    if (fd < 0) continue;
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
+        now.st_ino == held.st_ino) {
+      (void)::unlinkat(dfd, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -122,15 +234,20 @@ void RecordFile::open(std::string_view name, int recordLength) {
     illegalFunctionCall(callText("open", {recordLength}));
   }
   close();
-  const std::filesystem::path path = drives_.resolve(name);
-  // O_NONBLOCK only matters if something other than a file stands there (a
-  // pipe must not hang the open); regular files ignore it.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    // A write-protected file can still be read; writing it fails later.
-    const int err = errno;
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) fileError(err);
+  std::filesystem::path path = drives_.resolve(name);
+  int fd = openDiskFile(path, true);
+  if (fd < 0 && errno == ELOOP) {
+    // A symbolic link: work on its target, so that a rewrite replaces the
+    // target and the link goes on sharing it. A link to nothing is a file
+    // that does not exist and cannot be created: nothing is made through it.
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (target == nullptr) {
+      if (errno == ENOENT) throw FatalError{"Too many files"};
+      fileError(errno);
+    }
+    path = target;
+    std::free(target);
+    fd = openDiskFile(path, false);
   }
   if (fd < 0) fileError(errno);
   struct stat st {};
@@ -140,6 +257,7 @@ void RecordFile::open(std::string_view name, int recordLength) {
     ::close(fd);
     fileError(EISDIR);
   }
+  removeStaleTemporaries(path);
   fd_ = fd;
   path_ = path;
   recordLength_ = recordLength;
@@ -153,6 +271,16 @@ void RecordFile::checkOpen(const char* operation) const {
   std::string where(operation);
   where += " on a closed file";
   illegalFunctionCall(where);
+}
+
+// A file opened for reading only, or one whose mode allows no writing at all
+// (which the system would let an administrator write anyway), is
+// write-protected.
+void RecordFile::checkWritable() const {
+  struct stat st {};
+  if ((::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY) fileError(EBADF);
+  if (::fstat(fd_, &st) != 0) fileError(errno);
+  if ((st.st_mode & 0222) == 0) fileError(EACCES);
 }
 
 RecordFile::Field RecordFile::addField(int width) {
@@ -174,7 +302,7 @@ int64_t RecordFile::recordOffset(int16_t n, const char* operation) const {
 
 void RecordFile::readRecord(int16_t n) {
   const int64_t offset = recordOffset(n, "readRecord");
-  const int fd = replaceFd_ >= 0 ? replaceFd_ : fd_;
+  const int fd = replacedRecords_.count(n) != 0 ? replaceFd_ : fd_;
   const std::size_t got = readAll(fd, buffer_.data(), buffer_.size(), offset);
   // Past the end of the file a record reads as zero bytes.
   std::memset(buffer_.data() + got, 0, buffer_.size() - got);
@@ -183,11 +311,13 @@ void RecordFile::readRecord(int16_t n) {
 void RecordFile::writeRecord(int16_t n) {
   const int64_t offset = recordOffset(n, "writeRecord");
   if (replaceFd_ < 0) {
+    checkWritable();
     writeAll(fd_, buffer_.data(), buffer_.size(), offset);
     return;
   }
   try {
     writeAll(replaceFd_, buffer_.data(), buffer_.size(), offset);
+    replacedRecords_.insert(n);
   } catch (...) {
     abandonReplace();
     throw;
@@ -226,46 +356,71 @@ void RecordFile::abandonReplace() {
   ::unlink(replacePath_.c_str());
   replaceFd_ = -1;
   replacePath_.clear();
+  replacedRecords_.clear();
 }
 
 void RecordFile::beginReplace() {
   checkOpen("beginReplace");
   abandonReplace();
+  checkWritable();
   std::string hidden = ".";
   hidden += path_.filename().string();
   hidden += ".XXXXXX";
-  std::string tmpl = (path_.parent_path() / hidden).string();
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) fileError(errno);
-  replaceFd_ = fd;
-  replacePath_ = tmpl;
-  try {
-    // Start from the current contents, so records not rewritten survive.
-    std::vector<char> block(65536);
-    int64_t offset = 0;
-    for (;;) {
-      const std::size_t got = readAll(fd_, block.data(), block.size(), offset);
-      if (got == 0) break;
-      writeAll(replaceFd_, block.data(), got, offset);
-      offset += static_cast<int64_t>(got);
+  const std::string pattern = (path_.parent_path() / hidden).string();
+  // The temporary is locked while in use, so that another run's clean-up of
+  // stale temporaries leaves it alone. A clean-up that took it between its
+  // creation and the lock has removed it: make another.
+  for (int attempt = 0; replaceFd_ < 0; ++attempt) {
+    std::string name = pattern;
+    const int fd = retried([&] { return ::mkostemp(name.data(), O_CLOEXEC); });
+    if (fd < 0) fileError(errno);
+    struct stat made {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 && ::stat(name.c_str(), &named) == 0 &&
+        made.st_dev == named.st_dev && made.st_ino == named.st_ino) {
+      replaceFd_ = fd;
+      replacePath_ = name;
+    } else {
+      ::close(fd);
+      if (attempt == 3) fileError(EIO);
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) (void)::fchmod(replaceFd_, st.st_mode & 07777);
-  } catch (...) {
-    abandonReplace();
-    throw;
   }
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) (void)::fchmod(replaceFd_, st.st_mode & 07777);
+}
+
+// The new file gets the bytes of the current one that no record written
+// since beginReplace covers. Only those are copied, and holes stay holes.
+void RecordFile::keepUnreplacedBytes() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) fileError(errno);
+  const int64_t oldSize = st.st_size;
+  int64_t kept = 0;  // bytes before this are written or copied
+  int64_t end = oldSize;
+  for (int16_t n : replacedRecords_) {
+    const int64_t start = (static_cast<int64_t>(n) - 1) * recordLength_;
+    copyData(fd_, replaceFd_, kept, std::min(start, oldSize));
+    kept = start + recordLength_;
+    end = std::max(end, kept);
+  }
+  copyData(fd_, replaceFd_, kept, oldSize);
+  if (retried([&] { return ::ftruncate(replaceFd_, end); }) != 0) fileError(errno);
 }
 
 void RecordFile::commitReplace() {
   checkOpen("commitReplace");
   if (replaceFd_ < 0) illegalFunctionCall("commitReplace without beginReplace");
-  if (::fsync(replaceFd_) != 0) {
+  try {
+    keepUnreplacedBytes();
+  } catch (...) {
+    abandonReplace();
+    throw;
+  }
+  if (retried([&] { return ::fsync(replaceFd_); }) != 0) {
     const int err = errno;
     abandonReplace();
     fileError(err);
   }
-  if (::rename(replacePath_.c_str(), path_.c_str()) != 0) {
+  if (retried([&] { return ::rename(replacePath_.c_str(), path_.c_str()); }) != 0) {
     const int err = errno;
     abandonReplace();
     fileError(err);
@@ -275,10 +430,11 @@ void RecordFile::commitReplace() {
   fd_ = replaceFd_;
   replaceFd_ = -1;
   replacePath_.clear();
+  replacedRecords_.clear();
   // Make the rename itself durable.
-  const int dir = ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = retried([&] { return ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (dir >= 0) {
-    (void)::fsync(dir);
+    (void)retried([&] { return ::fsync(dir); });
     ::close(dir);
   }
 }
@@ -339,6 +495,16 @@ float unpackSingle(std::string_view bytes) {
   // Exponents 1 and 2 lie below the normal singles: the nearest subnormal.
   const auto v = static_cast<float>(std::ldexp(1.0 + m / 8388608.0, static_cast<int>(e) - 129));
   return sign != 0 ? -v : v;
+}
+
+double unpackSingleExact(std::string_view bytes) {
+  if (bytes.size() < 4) illegalFunctionCall(tooFew("unpackSingleExact", bytes.size()));
+  const auto b = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+  const int e = static_cast<int>(b(3));
+  if (e == 0) return 0.0;
+  const uint32_t m = b(0) | (b(1) << 8) | ((b(2) & 0x7F) << 16);
+  const double v = std::ldexp(1.0 + m / 8388608.0, e - 129);
+  return (b(2) & 0x80) != 0 ? -v : v;
 }
 
 int16_t unpackInt16(std::string_view bytes) {

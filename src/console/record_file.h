@@ -60,15 +60,19 @@ class RecordFile {
   bool replacing() const { return replaceFd_ >= 0; }
 
   // Rewriting a whole file so that it is never left torn: after beginReplace,
-  // writeRecord goes to a new file in the same directory (starting as a copy
-  // of the current contents); commitReplace flushes it and renames it over
-  // the file. A failure or a kill before the rename leaves the old file whole.
+  // writeRecord goes to a new file in the same directory (for a symbolic
+  // link, in its target's directory); commitReplace copies in the bytes of
+  // the current file that were not rewritten, flushes the new file and
+  // renames it over the file. A failure or a kill before the rename leaves
+  // the old file whole; its temporary is removed when the file is next opened.
   void beginReplace();
   void commitReplace();
 
  private:
   void checkOpen(const char* operation) const;
+  void checkWritable() const;
   int64_t recordOffset(int16_t n, const char* operation) const;
+  void keepUnreplacedBytes();
   void abandonReplace();
 
   Drives& drives_;
@@ -79,6 +83,7 @@ class RecordFile {
   int fd_ = -1;
   int replaceFd_ = -1;
   std::filesystem::path replacePath_;
+  std::set<int16_t> replacedRecords_;  // written since beginReplace
 };
 
 // The message a failed file operation ends the program with, by errno.
@@ -88,6 +93,9 @@ std::string diskErrorMessage(int err);
 // exponent byte last, 0 meaning zero) and a 2-byte integer, low byte first.
 std::string packSingle(float value);
 float unpackSingle(std::string_view bytes);
+// The exact value of a stored real. Exponent bytes 1 and 2 give values below
+// the host's normal singles, with more bits than unpackSingle's result holds.
+double unpackSingleExact(std::string_view bytes);
 int16_t unpackInt16(std::string_view bytes);
 
 }  // namespace gd

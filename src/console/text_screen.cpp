@@ -111,6 +111,8 @@ void TextScreen::printNumber(int16_t value) { printItem(formatNumber(value), tru
 
 void TextScreen::printNumber(float value) { printItem(formatNumber(value), true); }
 
+void TextScreen::printNumber(double value) { printItem(formatNumber(value), true); }
+
 void TextScreen::printSpaces(int n) {
   if (n < 0) return;
   for (int i = n % kCols; i > 0; --i) writeChar(32);

@@ -34,6 +34,7 @@ class TextScreen {
   void printLine(std::string_view text);
   void printNumber(int16_t value);
   void printNumber(float value);
+  void printNumber(double value);  // an exact value a single may not hold
   void printSpaces(int n);
   void tabTo(int col);
   void setColor(int fg, int bg);

@@ -114,6 +114,10 @@ struct GameState {
   // Best ten.
   OneBased<std::string, 10> bestNames;
   OneBased<float, 10> bestScores;
+  // The stored bytes each score came from (its stored real once the game
+  // placed it), so an entry the game did not change is shown and written back
+  // exactly as the file held it, even where a single cannot hold its value.
+  OneBased<std::string, 10> bestScoreBytes;
   int16_t newRank = 0;
 
   // Shapes, built once at program start.

@@ -6,6 +6,8 @@
 // whole after every insertion.
 #include "scores/best_ten.h"
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,17 @@ void openBestTenFile(Game& g) {
   file.addField(kScoreWidth);
 }
 
+// Whether place k still holds the score its stored bytes were read as.
+bool scoreBytesKept(const GameState& s, int k) {
+  const std::string& kept = s.bestScoreBytes[k];
+  return kept.size() == 4 && std::bit_cast<uint32_t>(unpackSingle(kept)) == std::bit_cast<uint32_t>(s.bestScores[k]);
+}
+
+// The stored bytes of place k: an untouched entry goes back byte for byte.
+std::string storedScore(const GameState& s, int k) {
+  return scoreBytesKept(s, k) ? s.bestScoreBytes[k] : packSingle(s.bestScores[k]);
+}
+
 // The whole table, place 1 first. The records go to a new file that is
 // renamed over HISCORE.DAT only once all ten are written and flushed, so a
 // failure part way leaves the old table whole rather than a mixture.
@@ -47,7 +60,7 @@ void writeBestTen(Game& g) {
   file.beginReplace();
   for (int k = 1; k <= kPlaces; ++k) {
     file.setField(kNameField, g.state.bestNames[k]);
-    file.setField(kScoreField, packSingle(g.state.bestScores[k]));
+    file.setField(kScoreField, storedScore(g.state, k));
     file.writeRecord(static_cast<int16_t>(k));
   }
   file.commitReplace();
@@ -63,7 +76,8 @@ void loadBestTen(Game& g) {
     // All 25 bytes, fill and zero bytes included: a record past the end of
     // the file reads as zeros and shows blank.
     g.state.bestNames[k] = file.fieldBytes(kNameField);
-    g.state.bestScores[k] = unpackSingle(file.fieldBytes(kScoreField));
+    g.state.bestScoreBytes[k] = file.fieldBytes(kScoreField);
+    g.state.bestScores[k] = unpackSingle(g.state.bestScoreBytes[k]);
   }
 }
 
@@ -76,7 +90,13 @@ void showBestTen(Game& g) {
     screen.locate(k + 6, k < 10 ? 15 : 14);
     screen.printNumber(static_cast<int16_t>(k));
     screen.print(" - - ");
-    screen.printNumber(g.state.bestScores[k]);
+    // A score read from the file shows by the stored-real rule, exact even
+    // below the host's normal singles.
+    if (scoreBytesKept(g.state, k)) {
+      screen.printNumber(unpackSingleExact(g.state.bestScoreBytes[k]));
+    } else {
+      screen.printNumber(g.state.bestScores[k]);
+    }
     screen.print(" - - - ");
     // The name's bytes are printed like any text, control codes included.
     screen.print(g.state.bestNames[k]);
@@ -125,9 +145,11 @@ void insertBestScore(Game& g) {
   for (int j = kPlaces - 1; j >= s.newRank; --j) {
     s.bestScores[j + 1] = s.bestScores[j];
     s.bestNames[j + 1] = s.bestNames[j];
+    s.bestScoreBytes[j + 1] = s.bestScoreBytes[j];
   }
   s.bestScores[s.newRank] = s.score;
   s.bestNames[s.newRank] = name;
+  s.bestScoreBytes[s.newRank] = packSingle(s.score);
 
   writeBestTen(g);
   showBestTen(g);

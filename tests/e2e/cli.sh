@@ -33,6 +33,8 @@ expect 2 'line 2: unknown key name' -- "$bin" --headless --keys "$tmp/bad.keys"
 expect 2 'cannot read key script' -- "$bin" --headless --keys "$tmp/missing.keys"
 expect 2 'drive letter must be A or B' -- "$bin" --headless --keys "$tmp/ok.keys" --drive C="$tmp"
 expect 2 'LETTER=DIR' -- "$bin" --headless --keys "$tmp/ok.keys" --drive A
+expect 2 "--drive B=$tmp/missing: no such directory" -- "$bin" --headless --keys "$tmp/ok.keys" --drive A="$tmp" --drive B="$tmp/missing"
+expect 2 "--drive A=$tmp/ok.keys: no such directory" -- "$bin" --headless --keys "$tmp/ok.keys" --drive A="$tmp/ok.keys"
 expect 2 'needs.*headless|requires' -- "$bin" --keys "$tmp/ok.keys"
 # A run that ends with the script: status 0 and the screen on standard output.
 expect 0 'Type A or B' -- "$bin" --headless --keys "$tmp/ok.keys" --drive A="$tmp" --drive B="$tmp"
@@ -44,4 +46,25 @@ for letter in A B; do
     echo "FAIL: default drive $letter has no shipped INSTRUC.TXT"; fail=1
   fi
 done
+# An empty INSTRUC.TXT there (left by a run that could not find the shipped
+# one) is replaced by the shipped file; a symbolic link is left as it is and
+# nothing is written through it.
+: >"$tmp/xdg/glimmerdome/A/INSTRUC.TXT"
+rm "$tmp/xdg/glimmerdome/B/INSTRUC.TXT"
+mkdir "$tmp/elsewhere"
+: >"$tmp/elsewhere/empty"
+ln -s "$tmp/elsewhere/empty" "$tmp/xdg/glimmerdome/B/INSTRUC.TXT"
+XDG_DATA_HOME="$tmp/xdg" "$bin" --headless --keys "$tmp/ok.keys" >/dev/null 2>&1
+if ! cmp -s "$tmp/xdg/glimmerdome/A/INSTRUC.TXT" "$(dirname "$bin")/../../data/INSTRUC.TXT"; then
+  echo "FAIL: an empty INSTRUC.TXT in a default drive is not replaced"; fail=1
+fi
+if [ ! -L "$tmp/xdg/glimmerdome/B/INSTRUC.TXT" ] || [ -s "$tmp/elsewhere/empty" ]; then
+  echo "FAIL: a linked INSTRUC.TXT in a default drive was written through or replaced"; fail=1
+fi
+rm "$tmp/xdg/glimmerdome/B/INSTRUC.TXT"
+ln -s "$tmp/elsewhere/none" "$tmp/xdg/glimmerdome/B/INSTRUC.TXT"
+XDG_DATA_HOME="$tmp/xdg" "$bin" --headless --keys "$tmp/ok.keys" >/dev/null 2>&1
+if [ -e "$tmp/elsewhere/none" ]; then
+  echo "FAIL: a file was created through a dangling INSTRUC.TXT link"; fail=1
+fi
 exit $fail

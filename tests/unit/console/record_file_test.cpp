@@ -1,12 +1,18 @@
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -17,6 +23,50 @@
 #include "console/numbers.h"
 #include "console/record_file.h"
 #include "support/test_console.h"
+
+// No local file system returns EINTR on demand, so these stand in for the C
+// library's open, fsync and rename in this test program: while a count is
+// set, that many calls fail with EINTR before the real call is made.
+namespace {
+std::atomic<int> eintrOpens{0}, eintrFsyncs{0}, eintrRenames{0};
+
+bool interrupted(std::atomic<int>& left) {
+  if (left.load() <= 0) return false;
+  --left;
+  errno = EINTR;
+  return true;
+}
+
+template <class F>
+F realCall(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = static_cast<mode_t>(va_arg(ap, int));
+    va_end(ap);
+  }
+  if (interrupted(eintrOpens)) return -1;
+  static const auto real = realCall<int (*)(const char*, int, ...)>("open");
+  return real(path, flags, mode);
+}
+
+extern "C" int fsync(int fd) {
+  if (interrupted(eintrFsyncs)) return -1;
+  static const auto real = realCall<int (*)(int)>("fsync");
+  return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (interrupted(eintrRenames)) return -1;
+  static const auto real = realCall<int (*)(const char*, const char*)>("rename");
+  return real(from, to);
+}
 
 namespace gd {
 namespace {
@@ -268,6 +318,117 @@ TEST_F(RecordFiles, AbandonedReplaceLeavesTheFileWhole) {
   EXPECT_EQ(entries, 1);
 }
 
+// Opens `name` with 4-byte records and rewrites it with "XXXX" as record n.
+void replaceWithX(RecordFile& f, const std::string& name, int16_t n) {
+  f.open(name, 4);
+  const auto all = f.addField(4);
+  f.beginReplace();
+  f.setField(all, "XXXX");
+  f.writeRecord(n);
+  f.commitReplace();
+}
+
+int entriesIn(const fs::path& dir) {
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  return entries;
+}
+
+TEST_F(RecordFiles, ReadOnlyFileIsWriteProtected) {
+  writeFile(pathA("HISCORE.DAT"), "keep");
+  ASSERT_EQ(::chmod(pathA("HISCORE.DAT").c_str(), 0444), 0);
+  RecordFile f(drives);
+  f.open("A:HISCORE.DAT", 4);
+  const auto all = f.addField(4);
+  f.readRecord(1);
+  EXPECT_EQ(f.fieldBytes(all), "keep");
+  f.setField(all, "lost");
+  // Refused even for a user whom the system would let write it.
+  EXPECT_EQ(errorOf([&] { f.writeRecord(1); }), "Disk Write Protect");
+  EXPECT_EQ(errorOf([&] { f.beginReplace(); }), "Disk Write Protect");
+  EXPECT_FALSE(f.replacing());
+  f.close();
+  EXPECT_EQ(readFile(pathA("HISCORE.DAT")), "keep");
+  EXPECT_EQ(fs::status(pathA("HISCORE.DAT")).permissions(), static_cast<fs::perms>(0444));
+  EXPECT_EQ(entriesIn(dirA.path), 1);
+}
+
+// A file shared through a symbolic link stays shared: the rewrite replaces
+// the link's target in the target's directory, and the link stays a link.
+TEST_F(RecordFiles, ReplaceThroughALinkReplacesItsTarget) {
+  TempDir shared;
+  writeFile(shared.path / "scores", "aaaabbbb");
+  fs::create_symlink(fs::relative(shared.path / "scores", dirA.path), pathA("HISCORE.DAT"));
+  RecordFile f(drives);
+  replaceWithX(f, "A:HISCORE.DAT", 2);
+  EXPECT_TRUE(fs::is_symlink(pathA("HISCORE.DAT")));
+  EXPECT_EQ(readFile(shared.path / "scores"), "aaaaXXXX");
+  f.writeRecord(3);
+  EXPECT_EQ(readFile(shared.path / "scores"), "aaaaXXXXXXXX");
+  EXPECT_EQ(entriesIn(dirA.path), 1);
+  EXPECT_EQ(entriesIn(shared.path), 1);
+}
+
+// A link whose target is missing is not a missing file to create: nothing is
+// created at the target, inside or outside the drive.
+TEST_F(RecordFiles, DanglingLinkIsNeverFollowedToCreateAFile) {
+  TempDir elsewhere;
+  for (const char* base : {"INSTRUC.TXT", "HISCORE.DAT"}) {
+    fs::create_symlink(elsewhere.path / base, pathA(base));
+    RecordFile f(drives);
+    EXPECT_EQ(errorOf([&] { f.open(std::string("A:") + base, 81); }), "Too many files") << base;
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_FALSE(fs::exists(elsewhere.path / base)) << base;
+    EXPECT_TRUE(fs::is_symlink(pathA(base))) << base;
+  }
+  EXPECT_EQ(entriesIn(elsewhere.path), 0);
+}
+
+// Temporaries a killed rewrite left behind are removed when the file is next
+// opened: only names of the rewrite's own pattern, and never one that a
+// running rewrite still holds.
+TEST_F(RecordFiles, StaleTemporariesAreRemovedWhenTheFileIsNextOpened) {
+  const std::vector<std::string> stale = {".HISCORE.DAT.a1B2c3", ".HISCORE.DAT.zzzzzz"};
+  const std::vector<std::string> kept = {"HISCORE.DAT.a1B2c3",  ".HISCORE.DAT.a1B2c",  ".HISCORE.DAT.a1B2c3x",
+                                         ".OTHER.DAT.a1B2c3",   ".HISCORE.DAT.a-b_c3", ".HISCORE.DAT.live01",
+                                         ".hiscore.dat.a1B2c3"};
+  for (const auto& n : stale) writeFile(pathA(n.c_str()), "old");
+  for (const auto& n : kept) writeFile(pathA(n.c_str()), "keep");
+  fs::create_directory(pathA(".HISCORE.DAT.dir123"));
+  const int live = ::open(pathA(".HISCORE.DAT.live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+  RecordFile f(drives);
+  f.open("A:HISCORE.DAT", 29);
+  ::close(live);
+  for (const auto& n : stale) EXPECT_FALSE(fs::exists(pathA(n.c_str()))) << n;
+  for (const auto& n : kept) EXPECT_TRUE(fs::exists(pathA(n.c_str()))) << n;
+  EXPECT_TRUE(fs::is_directory(pathA(".HISCORE.DAT.dir123")));
+}
+
+TEST_F(RecordFiles, InterruptedCallsAreRetried) {
+  writeFile(pathA("HISCORE.DAT"), "aaaabbbb");
+  eintrOpens = 2;
+  RecordFile f(drives);
+  const std::string opened = errorOf([&] { f.open("A:HISCORE.DAT", 4); });
+  eintrOpens = 0;
+  ASSERT_EQ(opened, "no error");
+  const auto all = f.addField(4);
+  f.beginReplace();
+  f.setField(all, "XXXX");
+  f.writeRecord(1);
+  eintrFsyncs = 2;
+  eintrRenames = 2;
+  const std::string committed = errorOf([&] { f.commitReplace(); });
+  const int unusedFsyncs = eintrFsyncs.exchange(0);
+  const int unusedRenames = eintrRenames.exchange(0);
+  EXPECT_EQ(committed, "no error");
+  EXPECT_EQ(unusedFsyncs, 0);
+  EXPECT_EQ(unusedRenames, 0);
+  EXPECT_EQ(readFile(pathA("HISCORE.DAT")), "XXXXbbbb");
+  EXPECT_EQ(entriesIn(dirA.path), 1);
+}
+
 // Real disk conditions on small tmpfs mounts, in a mount namespace of this
 // test process so nothing shows outside it. Skipped where mounting is not
 // allowed (the errno table above still covers the messages).
@@ -349,6 +510,37 @@ TEST_F(RecordFiles, FullDisk) {
   EXPECT_EQ(message, "Disk full");
 }
 
+// The rewrite keeps the bytes it does not replace without copying the whole
+// file: a 1 GiB sparse file is rewritten on a 1 MiB disk and stays sparse.
+TEST_F(RecordFiles, ReplaceOfASparseFileCopiesOnlyItsData) {
+  TmpfsDrive disk("size=1m", 0);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount here";
+  const fs::path path = disk.dir.path / "HISCORE.DAT";
+  constexpr int64_t kSize = int64_t{1} << 30;
+  writeFile(path, "aaaabbbb");
+  {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(kSize - 4);
+    out.write("TAIL", 4);
+  }
+  drives.map('B', disk.dir.path);
+  RecordFile f(drives);
+  replaceWithX(f, "B:HISCORE.DAT", 1);
+  f.close();
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kSize);
+  EXPECT_LT(st.st_blocks * 512, 64 * 1024);
+  std::ifstream in(path, std::ios::binary);
+  char head[8], tail[4];
+  in.read(head, 8);
+  in.seekg(kSize - 4);
+  in.read(tail, 4);
+  EXPECT_EQ(std::string(head, 8), "XXXXbbbb");
+  EXPECT_EQ(std::string(tail, 4), "TAIL");
+  EXPECT_EQ(entriesIn(disk.dir.path), 1);
+}
+
 // ---- Stored forms ----
 
 TEST(StoredReal, KnownValues) {
@@ -424,6 +616,16 @@ TEST(StoredReal, ExponentsBelowTheNormalSinglesComeOutNearest) {
   EXPECT_EQ(packSingle(std::numeric_limits<float>::min()), bytes({0, 0, 0, 3}));
   EXPECT_EQ(packSingle(std::ldexp(1.0f, -129)), bytes({0, 0, 0, 0}));  // below the smallest stored
   EXPECT_EQ(formatNumber(unpackSingle(bytes({0, 0, 0, 1}))), " 2.938736E-39");
+  // Their exact values need up to two bits more than a subnormal single holds.
+  const struct {
+    std::string stored;
+    const char* shown;
+  } exact[] = {
+      {bytes({0, 0, 0, 1}), " 2.938736E-39"},       {bytes({3, 0, 0, 2}), " 5.877474E-39"},
+      {bytes({0xFF, 0xFF, 0x7F, 1}), " 5.877471E-39"}, {bytes({0xFF, 0xFF, 0xFF, 1}), "-5.877471E-39"},
+      {bytes({0, 0, 0x96, 0}), " 0"},                {bytes({0x80, 0x4F, 0x43, 0x91}), " 99999"},
+  };
+  for (const auto& c : exact) EXPECT_EQ(formatNumber(unpackSingleExact(c.stored)), c.shown) << c.shown;
 }
 
 TEST(StoredReal, NoFourBytesGiveInfinityOrNaN) {

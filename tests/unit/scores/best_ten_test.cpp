@@ -146,16 +146,22 @@ TEST_F(BestTenTest, LongNameIsCutTo25AndShortNameFilled) {
 
 // A foreign file: unsorted, extreme values, control bytes in a name, and
 // longer than ten records. It is read as it stands and placed into by the
-// same rule; the bytes past the tenth record stay.
+// same rule; the entries the game did not change are shown by the stored-real
+// rule and written back byte for byte (values below the host's normal singles
+// and a zero with other bytes included), and the bytes past the tenth record
+// stay.
 TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   const std::string huge = bytes(0xFF, 0xFF, 0x7F, 0xFF);  // the largest stored real
   const std::string tiny = bytes(0x00, 0x00, 0x00, 0x01);  // 2^-128
   const std::string oddZero = bytes(0x00, 0x00, 0x96, 0x00);
   const std::string minusTen = bytes(0x00, 0x00, 0xA0, 0x84);
+  const std::string sub1 = bytes(0x03, 0x00, 0x00, 0x02);  // more bits than a host subnormal holds
+  const std::string sub2 = bytes(0xFF, 0xFF, 0x7F, 0x01);
   std::string name1 = std::string("\x01\x02Z") + std::string(22, '\x80');
   std::string data = name1 + huge;
   data += record("TINY", tiny) + record("ODD", oddZero) + record("NEG", minusTen);
-  for (int k = 5; k <= 10; ++k) data += record("R" + std::to_string(k), packSingle(static_cast<float>(k * 1000)));
+  data += record("SUB1", sub1) + record("SUB2", sub2);
+  for (int k = 7; k <= 10; ++k) data += record("R" + std::to_string(k), packSingle(static_cast<float>(k * 1000)));
   const std::string tail = "0123456789";
   writeFile(file(), data + tail);
 
@@ -172,16 +178,21 @@ TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   EXPECT_EQ(t.screen.cell(7, 47).ch, 0x80);
   expectAt(8, 15, " 2  - -  2.938736E-39  - - - TINY ");
   expectAt(10, 15, " 4  - - -10  - - - NEG ");
+  expectAt(11, 15, " 5  - -  5.877474E-39  - - - SUB1 ");
+  expectAt(12, 15, " 6  - -  5.877471E-39  - - - SUB2 ");
 
-  // 300 beats place 2 (tiny) first, though places 5-10 are higher.
+  // 300 beats place 2 (tiny) first, though places 7-10 are higher.
   g.state.score = 300;
   t.host.type("ME\r");
   EXPECT_THROW(placeScore(g), HostClosed);
   EXPECT_EQ(g.state.newRank, 2);
   std::string expected = name1 + huge + record("ME", packSingle(300)) + record("TINY", tiny) +
-                         record("ODD", bytes(0, 0, 0, 0)) + record("NEG", minusTen);
-  for (int k = 5; k <= 9; ++k) expected += record("R" + std::to_string(k), packSingle(static_cast<float>(k * 1000)));
+                         record("ODD", oddZero) + record("NEG", minusTen) + record("SUB1", sub1) +
+                         record("SUB2", sub2);
+  for (int k = 7; k <= 9; ++k) expected += record("R" + std::to_string(k), packSingle(static_cast<float>(k * 1000)));
   EXPECT_EQ(readFile(file()), expected + tail);
+  // The table shown after the insertion follows the same rule.
+  expectAt(12, 15, " 6  - -  5.877474E-39  - - - SUB1 ");
 }
 
 TEST_F(BestTenTest, ShortFileReadsMissingBytesAsZero) {

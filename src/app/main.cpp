@@ -1,5 +1,6 @@
 // glimmerdome: the command line, and the choice of front end.
 #include <cctype>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -80,6 +81,10 @@ int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write to a closed pipe, or past the file-size limit, fails with an
+  // error the program reports, instead of ending it without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"GLIMMERDOME: a real-time arcade game on an 80x25 colour text screen."};
   app.set_version_flag("--version", std::string("glimmerdome ") + GLIMMER_VERSION);
 

@@ -67,7 +67,8 @@ void put(const char* text) { writeAll(g.out, text, std::strlen(text)); }
 void sinkToOut(void*, const char* data, std::size_t n) { writeAll(g.out, data, n); }
 
 void writeEnter() {
-  put("\x1b[?1049h\x1b[?7l\x1b[?25l");
+  // Bracketed paste: pasted text comes marked, to be told from typing.
+  put("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?2004h");
   if (g.kittyFlags >= 0) {
     char buf[24] = "\x1b[>";
     std::size_t n = 3;
@@ -91,7 +92,7 @@ void writeLeave() {
   if (g.kittyFlags >= 0) put("\x1b[<u");
   put("\x1b[?7h");
   if (g.shapeSet) put(g.linuxConsole ? "\x1b[?0c" : "\x1b[0 q");
-  put("\x1b[?25h\x1b[?1049l");
+  put("\x1b[?2004l\x1b[?25h\x1b[?1049l");
   // The Linux console has no alternate screen: start the final screen clean.
   if (g.linuxConsole) put("\x1b[H\x1b[2J");
 }

@@ -1,4 +1,5 @@
 // The controlling terminal: raw mode, the alternate screen and hidden cursor,
+// bracketed paste,
 // the kitty keyboard flags, and getting all of it back, from a normal end, a
 // signal that would end the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, a
 // crash, SIGUSR1, SIGALRM, the real-time signals, ...) or an uncaught

@@ -160,7 +160,7 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
     for (int col = 1; col <= kCols; ++col) {
       const std::size_t i = static_cast<std::size_t>((row - 1) * kCols + col - 1);
       if (known_[i] && shadow_[i] == want[i]) continue;
-      if (inkless(want[i].ch)) col = std::max(col, eraseRun(want, row, col, body) - 1);
+      if (want[i].ch == 32) col = std::max(col, eraseRun(want, row, col, body) - 1);
     }
   }
   // The cells in screen order, or grouped by colour: whichever is shorter.

@@ -96,7 +96,7 @@ class VtRenderer {
                  std::string& out);
   // The whole screen blank in black, for a first frame or a big change.
   void clearInBlack(std::string& out);
-  // Erases the run of like blanks wanted from `col` in one sequence when
+  // Erases the run of like spaces wanted from `col` in one sequence when
   // enough of it changed; returns the column after it (`col` when not).
   int eraseRun(const std::array<Shown, TextScreen::kRows * TextScreen::kCols>& want, int row,
                int col, std::string& out);

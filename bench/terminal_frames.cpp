@@ -1,9 +1,14 @@
 // Bytes the terminal renderer writes per frame, for the frames play is made
-// of, in both colour modes (counter "bytes"), and the time to make a frame.
+// of, in both colour modes (counter "bytes"), and the time to make a frame;
+// and the bytes of every frame of a real game played from a key script
+// (counters "game_bytes", "blink_bytes" for the frames where only the blink
+// phase changed, "first_frame").
+#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/game_frames.h"
 #include "console/text_screen.h"
 #include "frontends/terminal/vt_renderer.h"
 
@@ -99,6 +104,46 @@ void BM_Frame(benchmark::State& state, Scenario sc, ColorMode mode) {
 #define FRAME_BENCH(name, sc)                                                              \
   BENCHMARK_CAPTURE(BM_Frame, name##_16colours, Scenario::sc, ColorMode::Ansi16);          \
   BENCHMARK_CAPTURE(BM_Frame, name##_24bit, Scenario::sc, ColorMode::TrueColor)
+
+const std::vector<gd::bench::Frame>& wholeGame() {
+  static const std::vector<gd::bench::Frame> frames =
+      gd::bench::gameFrames(GLIMMER_SOURCE_DIR "/tests/scripts/session_whole_game.keys");
+  return frames;
+}
+
+const std::vector<gd::bench::Frame>& longGame() {
+  static const std::vector<gd::bench::Frame> frames = [] {
+    std::istringstream script(gd::bench::longGameScript());
+    return gd::bench::gameFrames(script);
+  }();
+  return frames;
+}
+
+void BM_WholeGame(benchmark::State& state, const std::vector<gd::bench::Frame>& (*game)(), ColorMode mode) {
+  const auto& frames = game();
+  std::size_t total = 0, blink = 0, first = 0;
+  for (auto _ : state) {
+    VtRenderer renderer(mode);
+    renderer.setSyncOutput(true);
+    total = blink = 0;
+    std::string out;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      out.clear();
+      renderer.frame(frames[i].cells, frames[i].blinkOn, CursorView{}, out);
+      total += out.size();
+      if (i == 0) first = out.size();
+      if (i > 0 && frames[i].cells == frames[i - 1].cells) blink += out.size();
+    }
+  }
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["game_bytes"] = static_cast<double>(total);
+  state.counters["blink_bytes"] = static_cast<double>(blink);
+  state.counters["first_frame"] = static_cast<double>(first);
+}
+BENCHMARK_CAPTURE(BM_WholeGame, session_whole_game_16colours, wholeGame, ColorMode::Ansi16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeGame, session_whole_game_24bit, wholeGame, ColorMode::TrueColor)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeGame, long_game_16colours, longGame, ColorMode::Ansi16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeGame, long_game_24bit, longGame, ColorMode::TrueColor)->Unit(benchmark::kMillisecond);
 
 FRAME_BENCH(unchanged, Unchanged);
 FRAME_BENCH(ship_step, ShipStep);

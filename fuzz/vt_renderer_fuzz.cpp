@@ -39,8 +39,9 @@ constexpr uint32_t kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA000
 constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // Checks the terminal-bound bytes: escape sequences must be complete CSI (or
-// OSC/DCS ended by ST), CR and LF are the only bare controls, and all other
-// text is well-formed UTF-8 of printable characters (no DEL, no C1).
+// OSC/DCS ended by ST), CR, LF and BS (cursor motions) are the only bare
+// controls, and all other text is well-formed UTF-8 of printable characters
+// (no DEL, no C1).
 void checkBytes(std::string_view out) {
   std::size_t i = 0;
   const auto at = [&](std::size_t k) { return static_cast<uint8_t>(out[k]); };
@@ -69,7 +70,7 @@ void checkBytes(std::string_view out) {
       }
       continue;
     }
-    if (b == '\r' || b == '\n') {
+    if (b == '\r' || b == '\n' || b == '\b') {
       ++i;
       continue;
     }

@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux unifont
           xvfb xauth xdotool imagemagick
-          dpkg-dev lintian desktop-file-utils appstream man-db groff-base)
+          dpkg-dev lintian desktop-file-utils appstream man-db groff-base
+          libncurses-dev)  # ncurses: only for bench/curses_reference, a yardstick for the terminal's bytes
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -97,8 +97,10 @@ const char* const kPlayingHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A write past a file-size limit then fails with EFBIG ("Disk full", the
-  // old file kept) instead of killing the program part way through it.
+  // A write to a closed pipe, or past the file-size limit, fails with an
+  // error the program reports (past the limit: "Disk full", the old file kept)
+  // instead of ending the program part way through it.
+  std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"GLIMMERDOME: a real-time arcade game on an 80x25 colour text screen."};
   app.set_version_flag("--version", std::string("glimmerdome ") + GLIMMER_VERSION);

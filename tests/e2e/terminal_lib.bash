@@ -31,11 +31,20 @@ fail() {
   exit 1
 }
 
+# Runs the command in the pane, in place of what ran there (a fresh terminal).
+in_pane() {
+  if tm has-session -t g 2>/dev/null; then
+    tm respawn-pane -k -t g "$1"
+  else
+    tm -u -f /dev/null new-session -d -x 80 -y 25 -s g "$1"
+    tm set -g status off
+    tm set -g escape-time 0
+  fi
+}
+
 # A pane running an interactive shell with no start-up files, 80x25, UTF-8.
 start_shell() {
-  tm -u -f /dev/null new-session -d -x 80 -y 25 -s g "env -i HOME=$WORK PATH=$PATH TERM=tmux-256color LANG=C.UTF-8 bash --norc --noprofile -i"
-  tm set -g status off
-  tm set -g escape-time 0
+  in_pane "env -i HOME=$WORK PATH=$PATH TERM=tmux-256color LANG=C.UTF-8 bash --norc --noprofile -i"
   sleep 0.3
   tm send-keys -t g "PS1='$ '; clear" Enter
   sleep 0.2
@@ -56,8 +65,9 @@ wait_for() {
   fail "waited for '$text'"
 }
 
-# The game's process id (its command line holds the work directory).
-game_pid() { pgrep -f -- "--drive A=$WORK/A" | head -1; }
+# The game's process id (its command line starts with the program and holds
+# the work directory; a shell running it may hold the same words later on).
+game_pid() { pgrep -f -- "^$BIN --drive A=$WORK/A" | head -1; }
 
 # Waits for the game's process to end.
 wait_gone() {
@@ -75,14 +85,46 @@ game_line() {
   echo "stty -g > $WORK/before; $BIN --drive A=$WORK/A --drive B=$WORK/B $*; echo \$? > $WORK/status; stty -g > $WORK/after"
 }
 
-# After the program: the terminal's settings as they were, and the status.
-expect_restored() {
-  local want_status=$1 i
+# Runs the game in a pane of its own under `sh`, which (unlike an interactive
+# shell) leaves the terminal's modes as the program left them. The settings
+# before and after and the exit status are noted, and the pane then stays.
+start_game_sh() {
+  rm -f "$WORK/before" "$WORK/after" "$WORK/status"
+  cat >"$WORK/run.sh" <<EOF
+ulimit -c 0
+export TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+stty -g > $WORK/before
+$BIN --drive A=$WORK/A --drive B=$WORK/B $*
+echo \$? > $WORK/status
+stty -g > $WORK/after
+exec sleep 600
+EOF
+  in_pane "sh $WORK/run.sh"
+}
+
+# What tmux says of its pane: "alternate screen, cursor shown, autowrap",
+# each 0 or 1. A terminal given back shows 011.
+pane_modes() { tm display -p -t g '#{alternate_on}#{cursor_flag}#{wrap_flag}'; }
+
+# Everything the program must give back that is not as it was found, one
+# item a line; nothing when the terminal is restored.
+unrestored() {
+  local i
   for ((i = 0; i < 100; i++)); do
     [ -s "$WORK/after" ] && break
     sleep 0.05
   done
-  [ -s "$WORK/after" ] || fail "no settings after the run"
-  cmp -s "$WORK/before" "$WORK/after" || fail "stty -g differs: $(cat "$WORK/before") / $(cat "$WORK/after")"
+  [ -s "$WORK/after" ] || { echo "no settings after the run"; return; }
+  cmp -s "$WORK/before" "$WORK/after" || echo "stty -g differs: $(cat "$WORK/before") / $(cat "$WORK/after")"
+  local modes
+  modes=$(pane_modes)
+  [ "$modes" = 011 ] || echo "alternate screen/cursor/autowrap are $modes, not 011"
+}
+
+# After the program: the terminal as it was found, and the exit status.
+expect_restored() {
+  local want_status=$1 problems
+  problems=$(unrestored)
+  [ -z "$problems" ] || fail "$problems"
   [ "$(cat "$WORK/status")" = "$want_status" ] || fail "exit status $(cat "$WORK/status"), wanted $want_status"
 }

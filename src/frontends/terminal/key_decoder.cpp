@@ -288,6 +288,8 @@ Step decodeCsi(std::string_view s, std::size_t start, std::vector<InputEvent>& o
     if (final == 'y' && intermediate == '$' && p.get(0) == 2026) {
       e = InputEvent::of(Kind::SyncModeReport, p.get(1));
     }
+  } else if (marker == 0 && intermediate == 0 && final == '~' && p.count == 1 && p.get(0) == 200) {
+    e = InputEvent::of(Kind::PasteStart);
   } else if (marker == 0 && intermediate == 0) {
     e = final == 'u' ? kittyKey(p) : sequenceKey('[', p, static_cast<char>(final));
   }
@@ -372,12 +374,47 @@ Step decodeAt(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
   return decodeUtf8(s, i, out);
 }
 
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+// One character of a bracketed paste at position i, or its end marker (which
+// clears `pasting`). Controls come as their codes; an ESC that does not start
+// the end marker is dropped, so pasted text never acts as a key sequence.
+Step decodePasted(std::string_view s, std::size_t i, std::vector<InputEvent>& out, bool& pasting) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  if (b == kEsc) {
+    const std::string_view rest = s.substr(i);
+    if (rest.starts_with(kPasteEnd)) {
+      pasting = false;
+      return {i + kPasteEnd.size()};
+    }
+    if (kPasteEnd.starts_with(rest)) return {0};  // maybe the end marker: wait for the rest
+    return {i + 1};
+  }
+  if (b == 0x7F) return {i + 1};
+  if (b < 0x80) {
+    out.push_back(InputEvent::pasted(Key::ch(b)));
+    return {i + 1};
+  }
+  std::vector<InputEvent> typed;
+  const Step next = decodeUtf8(s, i, typed);
+  for (const InputEvent& e : typed) {
+    if (e.kind == Kind::Press) out.push_back(InputEvent::pasted(e.key));  // no code: dropped
+  }
+  return next;
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
   held_.append(bytes);
   std::size_t pos = 0;
   while (pos < held_.size()) {
+    if (pasting_) {
+      const Step next = decodePasted(held_, pos, out, pasting_);
+      if (next.used == 0) break;
+      pos = next.used;
+      continue;
+    }
     if (discarding_) {
       const auto b = static_cast<uint8_t>(held_[pos]);
       if (isParamByte(b) || isIntermediate(b)) {
@@ -388,15 +425,18 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
       if (isFinal(b)) ++pos;  // the overlong sequence's own end
       continue;
     }
+    const std::size_t before = out.size();
     const Step next = decodeAt(held_, pos, out);
     if (next.used == 0) break;
     pos = next.used;
     discarding_ = next.overlong;
+    pasting_ = out.size() > before && out.back().kind == Kind::PasteStart;
   }
   held_.erase(0, pos);
 }
 
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
+  if (pasting_) return;  // a paste waits for its end marker, however slow
   discarding_ = false;
   if (held_.empty()) return;
   // A lone ESC is the Esc key; anything longer that never finished is an

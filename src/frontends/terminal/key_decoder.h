@@ -22,6 +22,8 @@ struct InputEvent {
     KittyFlags,        // answer to the kitty keyboard query; `value` the flags
     SyncModeReport,    // answer to the query of mode 2026; `value` its state
     DeviceAttributes,  // answer to the primary device attributes query
+    PasteStart,        // a bracketed paste begins
+    Pasted,            // `key` is a character of pasted text (controls as their codes)
   };
   Kind kind = Kind::Press;
   Key key{};
@@ -31,6 +33,7 @@ struct InputEvent {
 
   static InputEvent press(Key k, bool repeat = false) { return {Kind::Press, k, repeat, 0}; }
   static InputEvent of(Kind kind, int value = 0) { return {kind, Key{}, false, value}; }
+  static InputEvent pasted(Key k) { return {Kind::Pasted, k, false, 0}; }
 };
 
 class KeyDecoder {
@@ -39,8 +42,9 @@ class KeyDecoder {
   // that may still grow into a longer sequence is held back.
   void feed(std::string_view bytes, std::vector<InputEvent>& out);
   // True while bytes are held back waiting for the rest of a sequence, or
-  // while the rest of an overlong sequence is being dropped.
-  bool holding() const { return !held_.empty() || discarding_; }
+  // while the rest of an overlong sequence is being dropped. Pasted text has
+  // no such wait: only the paste's end marker ends it.
+  bool holding() const { return (!held_.empty() && !pasting_) || discarding_; }
   // The wait is over (no more bytes came): a lone ESC is the Esc key, an
   // unfinished sequence is dropped whole.
   void expire(std::vector<InputEvent>& out);
@@ -51,6 +55,7 @@ class KeyDecoder {
  private:
   std::string held_;
   bool discarding_ = false;
+  bool pasting_ = false;  // inside a bracketed paste
 };
 
 }  // namespace gd::term

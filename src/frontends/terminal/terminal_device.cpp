@@ -17,6 +17,12 @@ constexpr int kCells = TextScreen::kRows * TextScreen::kCols;
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                  SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// Every other signal whose default action ends the program (the real-time
+// ones as well, see forEachOtherEnding) gets the same restore, unless someone
+// already ignores or handles it. SIGPIPE and SIGXFSZ are ignored by the
+// program (the failed write is reported), so they are not here.
+constexpr int kOtherEndingSignals[] = {SIGXCPU, SIGUSR1,   SIGUSR2, SIGALRM,   SIGTRAP, SIGSYS,
+                                       SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR, SIGIO};
 
 // Everything the restore needs, in plain memory that signal handlers read.
 struct Shared {
@@ -37,6 +43,8 @@ struct Shared {
   ColorMode finalMode[2] = {ColorMode::Ansi16, ColorMode::Ansi16};
   volatile sig_atomic_t finalIndex = 0;
   struct sigaction oldFatal[kFatalCount];
+  struct sigaction oldOther[_NSIG];
+  bool otherCaught[_NSIG] = {};
   struct sigaction oldStop {}, oldCont{}, oldWinch{};
   std::terminate_handler oldTerminate = nullptr;
 };
@@ -59,7 +67,8 @@ void put(const char* text) { writeAll(g.out, text, std::strlen(text)); }
 void sinkToOut(void*, const char* data, std::size_t n) { writeAll(g.out, data, n); }
 
 void writeEnter() {
-  put("\x1b[?1049h\x1b[?7l\x1b[?25l");
+  // Bracketed paste: pasted text comes marked, to be told from typing.
+  put("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?2004h");
   if (g.kittyFlags >= 0) {
     char buf[24] = "\x1b[>";
     std::size_t n = 3;
@@ -83,7 +92,7 @@ void writeLeave() {
   if (g.kittyFlags >= 0) put("\x1b[<u");
   put("\x1b[?7h");
   if (g.shapeSet) put(g.linuxConsole ? "\x1b[?0c" : "\x1b[0 q");
-  put("\x1b[?25h\x1b[?1049l");
+  put("\x1b[?2004l\x1b[?25h\x1b[?1049l");
   // The Linux console has no alternate screen: start the final screen clean.
   if (g.linuxConsole) put("\x1b[H\x1b[2J");
 }
@@ -115,6 +124,31 @@ void onFatal(int sig) {
   raise(sig);
 }
 
+template <typename F>
+void forEachOtherEnding(F f) {
+  for (int sig : kOtherEndingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+void catchOtherEnding() {
+  forEachOtherEnding([](int sig) {
+    struct sigaction sa {};
+    sa.sa_handler = onFatal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, nullptr, &g.oldOther[sig]);
+    g.otherCaught[sig] = g.oldOther[sig].sa_handler == SIG_DFL;
+    if (g.otherCaught[sig]) sigaction(sig, &sa, nullptr);
+  });
+}
+
+void releaseOtherEnding() {
+  forEachOtherEnding([](int sig) {
+    if (g.otherCaught[sig]) sigaction(sig, &g.oldOther[sig], nullptr);
+    g.otherCaught[sig] = false;
+  });
+}
+
 void onStop(int);
 
 void installStop() {
@@ -134,7 +168,10 @@ void onStop(int) {
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here until continued
+  // The whole process group stops, as the terminal's own Ctrl+Z would stop
+  // it: a shell that started us without exec stops too, so the shell it was
+  // started from takes the terminal. This process stops here until continued.
+  kill(0, SIGTSTP);
   installStop();
   if (was) {
     tcsetattr(g.in, TCSADRAIN, &g.raw);
@@ -205,6 +242,7 @@ bool TerminalDevice::open(std::string& error) {
     sa.sa_flags = SA_RESETHAND;
     sigaction(kFatalSignals[i], &sa, &g.oldFatal[i]);
   }
+  catchOtherEnding();
   sigaction(SIGTSTP, nullptr, &g.oldStop);
   installStop();
   struct sigaction sa {};
@@ -237,6 +275,7 @@ void TerminalDevice::close(const TextScreen::Cells* cells, int rows, ColorMode m
   restore(false);
   if (wasActive && cells != nullptr && rows > 0) writeFinalScreen(cells->data(), rows, mode, sinkToOut, nullptr);
   for (int i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g.oldFatal[i], nullptr);
+  releaseOtherEnding();
   sigaction(SIGTSTP, &g.oldStop, nullptr);
   sigaction(SIGCONT, &g.oldCont, nullptr);
   sigaction(SIGWINCH, &g.oldWinch, nullptr);

@@ -1,6 +1,8 @@
 // The controlling terminal: raw mode, the alternate screen and hidden cursor,
+// bracketed paste,
 // the kitty keyboard flags, and getting all of it back, from a normal end, a
-// signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, a crash) or an uncaught
+// signal that would end the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, a
+// crash, SIGUSR1, SIGALRM, the real-time signals, ...) or an uncaught
 // exception. Ctrl+Z and SIGTSTP leave the terminal as found while stopped and
 // take it again on resume. One device per process.
 #pragma once

@@ -120,6 +120,14 @@ void TerminalHost::handle(const InputEvent& e, Clock::time_point now) {
     case Kind::DeviceAttributes:
       deviceAttributes_ = true;
       break;
+    case Kind::PasteStart:
+      paste_.begin();
+      break;
+    case Kind::Pasted:
+      if (quitPending_) break;
+      paste_.addPasted(e.key);
+      feedPasted();
+      break;
   }
 }
 
@@ -132,6 +140,11 @@ void TerminalHost::deliverKey(const InputEvent& e) {
   }
   if (seedMode_) {
     held_.push_back(HeldKey{e, Clock::now()});
+    return;
+  }
+  if (!paste_.empty() && cursorWanted_.shape != CursorShape::Hidden) {
+    paste_.addTyped(e.key);  // after what was pasted before it
+    feedPasted();
     return;
   }
   // Held keys must not pile up: the game takes one key per pass, the
@@ -148,6 +161,21 @@ void TerminalHost::deliverKey(const InputEvent& e) {
   lastKeyAt_ = now;
   delivered_ = true;
   if (observer_ != nullptr) observer_->keyDelivered(e.key);
+}
+
+bool TerminalHost::feedPasted() {
+  if (paste_.empty() || keyboard_ == nullptr) return false;
+  // Pasted text is for a line being typed (the text cursor shows then); in
+  // play or at a pause it is dropped, so a paste never moves the ship.
+  if (cursorWanted_.shape == CursorShape::Hidden) {
+    paste_.clear();
+    return false;
+  }
+  const std::size_t n = paste_.deliver(*keyboard_, [this](Key key) {
+    if (observer_ != nullptr) observer_->keyDelivered(key);
+  });
+  if (n > 0) delivered_ = true;
+  return n > 0;
 }
 
 bool TerminalHost::releaseHeld(std::optional<Clock::time_point> until) {
@@ -326,11 +354,13 @@ void TerminalHost::fetchKeys(Keyboard& keyboard, bool wait) {
   checkQuit(true);
   if (wait) {
     endSeedMode();
+    if (feedPasted()) return;
     waitUntil(std::nullopt, true, true);
     playRefusals();
     return;
   }
   delivered_ = false;
+  feedPasted();
   const Clock::time_point now = Clock::now();
   // Straight after a sleep that saw no input there is no need to look again.
   if (now >= quietUntil_ || decoder_.holding()) pollOnce(Clock::duration::zero());

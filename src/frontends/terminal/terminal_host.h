@@ -14,6 +14,7 @@
 #include "console/speaker.h"
 #include "console/text_screen.h"
 #include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/paste_buffer.h"
 #include "console/pacing.h"
 #include "frontends/terminal/terminal_device.h"
 #include "frontends/terminal/vt_renderer.h"
@@ -89,6 +90,9 @@ class TerminalHost final : public Host {
   void attach(Keyboard& keyboard);
   void handle(const InputEvent& e, Clock::time_point now);
   void deliverKey(const InputEvent& e);
+  // Hands pasted text to a line being read, or drops it elsewhere; true
+  // when keys were delivered.
+  bool feedPasted();
   // Hands held keys typed before `until` to the keyboard (all: no limit).
   bool releaseHeld(std::optional<Clock::time_point> until);
   void endSeedMode();
@@ -135,6 +139,7 @@ class TerminalHost final : public Host {
   Clock::time_point seedDue_{};
   std::deque<HeldKey> held_;
   bool keyArrived_ = false;  // a key came, delivered or held
+  PasteBuffer paste_;
 
   bool kitty_ = false;
   bool sync_ = false;

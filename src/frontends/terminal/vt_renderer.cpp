@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -143,24 +145,33 @@ void VtRenderer::invalidate() {
 void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const CursorView& cursor,
                        std::string& out) {
   std::string body;
-  if (clearFirst_) {
-    // Whatever was there (attributes, text outside our 80x25) goes first.
-    body += "\x1b[0m\x1b[H\x1b[2J";
-    clearFirst_ = false;
+  std::array<Shown, kRows * kCols> want;
+  int changed = 0;
+  int inked = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    want[i] = shown(cells[i], blinkOn);
+    if (!known_[i] || !(shadow_[i] == want[i])) ++changed;
+    if (!(want[i] == kBlank)) ++inked;
   }
+  // Clearing in black and drawing what is not blank is cheaper than
+  // rewriting most of the screen.
+  if (clearFirst_ || changed > inked + kClearMargin) clearInBlack(body);
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const std::size_t i = static_cast<std::size_t>((row - 1) * kCols + col - 1);
-      const Shown want = shown(cells[i], blinkOn);
-      if (known_[i] && shadow_[i] == want) continue;
-      moveTo(row, col, body);
-      setPen(want.fg, want.bg, body);
-      putGlyph(want, body);
-      shadow_[i] = want;
-      known_[i] = true;
-      // After the last column terminals differ (pending wrap or not), so
-      // only a carriage return or an absolute move is trusted from there.
-      curCol_ = col + 1;
+      if (known_[i] && shadow_[i] == want[i]) continue;
+      if (want[i].ch == 32) col = std::max(col, eraseRun(want, row, col, body) - 1);
+    }
+  }
+  // The cells in screen order, or grouped by colour: whichever is shorter.
+  if (changed > 0) {
+    VtRenderer byPen = *this;
+    std::string grouped = body;
+    byPen.drawCells(want, true, grouped);
+    drawCells(want, false, body);
+    if (grouped.size() < body.size()) {
+      *this = byPen;
+      body.swap(grouped);
     }
   }
   drawCursor(cursor, body);
@@ -174,55 +185,194 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
   }
 }
 
-// Rewriting up to three unchanged plain cells is shorter than any move.
-bool VtRenderer::gapFill(int row, int fromCol, int toCol, std::string& out) {
-  const int n = toCol - fromCol;
-  if (n <= 0 || n > 3 || penBg_ < 0) return false;
+void VtRenderer::drawCells(const std::array<Shown, kRows * kCols>& want, bool byPen, std::string& out) {
+  std::vector<int> pending;
+  for (int i = 0; i < kRows * kCols; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    if (!known_[u] || !(shadow_[u] == want[u])) pending.push_back(i);
+  }
+  const auto draw = [&](int i) {
+    const auto u = static_cast<std::size_t>(i);
+    const int row = i / kCols + 1;
+    const int col = i % kCols + 1;
+    moveTo(row, col, out);
+    setPen(want[u].fg, want[u].bg, out);
+    putGlyph(want[u], out);
+    shadow_[u] = want[u];
+    known_[u] = true;
+    // After the last column terminals differ (pending wrap or not), so
+    // only a carriage return or an absolute move is trusted from there.
+    curCol_ = col + 1;
+  };
+  if (!byPen) {
+    for (int i : pending) draw(i);
+    return;
+  }
+  const auto fits = [&](int i, int fg, int bg) {
+    const Shown& s = want[static_cast<std::size_t>(i)];
+    return s.bg == bg && (s.fg == kAnyInk || s.fg == fg);
+  };
+  while (!pending.empty()) {
+    // The pen that is on while some cell wants it, else the next cell's.
+    int fg = penFg_, bg = penBg_;
+    if (std::none_of(pending.begin(), pending.end(), [&](int i) { return fits(i, fg, bg); })) {
+      const Shown& s = want[static_cast<std::size_t>(pending.front())];
+      fg = s.fg == kAnyInk ? penFg_ : s.fg;
+      bg = s.bg;
+    }
+    std::vector<int> rest;
+    for (int i : pending) {
+      if (fits(i, fg, bg)) {
+        draw(i);
+      } else {
+        rest.push_back(i);
+      }
+    }
+    pending.swap(rest);
+  }
+}
+
+void VtRenderer::clearInBlack(std::string& out) {
+  if (top_ == 0 && left_ == 0) {
+    // The erase takes the pen's background (every terminal we speak to does).
+    if (clearFirst_) {
+      out += "\x1b[0m";  // whatever attributes were left on
+      penFg_ = penBg_ = -1;
+    }
+    setPen(kAnyInk, 0, out);
+    out += "\x1b[H\x1b[2J";
+    curRow_ = curCol_ = 1;
+  } else {
+    // Centred in a larger window: the surround keeps the terminal's own
+    // colours, our 80x25 is erased row by row in black.
+    if (clearFirst_) {
+      out += "\x1b[0m\x1b[H\x1b[2J";
+      penFg_ = penBg_ = -1;
+      curRow_ = curCol_ = -1;
+    }
+    setPen(kAnyInk, 0, out);
+    for (int row = 1; row <= kRows; ++row) {
+      moveTo(row, 1, out);
+      out += "\x1b[80X";
+    }
+  }
+  shadow_.fill(kBlank);
+  known_.fill(true);
+  clearFirst_ = false;
+}
+
+int VtRenderer::eraseRun(const std::array<Shown, kRows * kCols>& want, int row, int col,
+                         std::string& out) {
   const std::size_t base = static_cast<std::size_t>((row - 1) * kCols);
+  const Shown blank = want[base + static_cast<std::size_t>(col - 1)];
+  int end = col;
+  int changed = 0;
+  while (end <= kCols) {
+    const std::size_t i = base + static_cast<std::size_t>(end - 1);
+    if (!(want[i] == blank)) break;
+    if (!known_[i] || !(shadow_[i] == blank)) ++changed;
+    ++end;
+  }
+  if (changed < kEraseRunMin) return col;
+  moveTo(row, col, out);
+  setPen(kAnyInk, blank.bg, out);
+  out += "\x1b[";
+  appendNumber(out, end - col);
+  out += 'X';  // erases without moving the cursor
+  for (int c = col; c < end; ++c) {
+    shadow_[base + static_cast<std::size_t>(c - 1)] = blank;
+    known_[base + static_cast<std::size_t>(c - 1)] = true;
+  }
+  return end;
+}
+
+// The bytes that rewrite the cells from fromCol up to toCol as they stand,
+// which moves the cursor there too; none when a cell is unknown or needs
+// another pen.
+std::optional<std::string> VtRenderer::rewrite(int row, int fromCol, int toCol) const {
+  if (penBg_ < 0) return std::nullopt;
+  const GlyphBytes& g = glyphBytes();
+  const std::size_t base = static_cast<std::size_t>((row - 1) * kCols);
+  std::string text;
   for (int col = fromCol; col < toCol; ++col) {
     const std::size_t i = base + static_cast<std::size_t>(col - 1);
     const Shown& s = shadow_[i];
-    if (!known_[i] || s.ch < 32 || s.ch > 126 || s.bg != penBg_) return false;
-    if (s.fg != kAnyInk && s.fg != penFg_) return false;
+    if (!known_[i] || s.bg != penBg_) return std::nullopt;
+    if (s.fg != kAnyInk && s.fg != penFg_) return std::nullopt;
+    text.append(g.bytes[s.ch], g.length[s.ch]);
+    if (text.size() > 8) return std::nullopt;  // longer than any move
   }
-  for (int col = fromCol; col < toCol; ++col) {
-    out += static_cast<char>(shadow_[base + static_cast<std::size_t>(col - 1)].ch);
-  }
-  return true;
+  return text;
 }
+
+namespace {
+
+std::string csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) appendNumber(s, n);
+  s += final;
+  return s;
+}
+
+void keepShorter(std::string& best, std::string candidate) {
+  if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
+// Along a column: line feeds (output processing is off, so they do not
+// return the carriage), or the cursor up/down sequences.
+std::string verticalMove(int from, int to) {
+  if (to == from) return {};
+  if (to < from) return csi(from - to, 'A');
+  std::string best = csi(to - from, 'B');
+  if (to - from < static_cast<int>(best.size())) best.assign(static_cast<std::size_t>(to - from), '\n');
+  return best;
+}
+
+}  // namespace
 
 void VtRenderer::moveTo(int row, int col, std::string& out) {
   if (curRow_ == row && curCol_ == col) return;
   const int termRow = top_ + row;
   const int termCol = left_ + col;
-  const bool pastEnd = curCol_ > kCols;
-  if (curRow_ == row && termCol == 1) {
-    out += '\r';
-  } else if (curRow_ > 0 && row == curRow_ + 1 && termCol == 1) {
-    out += "\r\n";
-  } else if (curRow_ == row && curCol_ > 0 && !pastEnd) {
-    if (gapFill(row, curCol_, col, out)) {
-      curCol_ = col;
-      return;
-    }
-    if (col > curCol_ && col - curCol_ < 10 && termCol >= 10) {
-      out += "\x1b[";  // forward is shorter than an absolute column here
-      appendNumber(out, col - curCol_);
-      out += 'C';
-    } else {
-      out += "\x1b[";
-      appendNumber(out, termCol);
-      out += 'G';
-    }
-  } else {
-    out += "\x1b[";
-    if (termRow != 1 || termCol != 1) appendNumber(out, termRow);
-    if (termCol != 1) {
-      out += ';';
-      appendNumber(out, termCol);
-    }
-    out += 'H';
+  std::string best = "\x1b[";
+  if (termRow != 1 || termCol != 1) appendNumber(best, termRow);
+  if (termCol != 1) {
+    best += ';';
+    appendNumber(best, termCol);
   }
+  best += 'H';
+  if (curRow_ > 0) {
+    const std::string vertical = verticalMove(curRow_, row);
+    // From the start of the terminal's row.
+    std::string fromStart(1, '\r');
+    fromStart += vertical;
+    if (termCol > 1) {
+      std::string across = csi(termCol - 1, 'C');
+      keepShorter(across, csi(termCol, 'G'));
+      fromStart += across;
+    }
+    keepShorter(best, fromStart);
+    // From where the cursor is, unless it stands past the last column.
+    if (curCol_ > 0 && curCol_ <= kCols) {
+      std::string across;
+      if (col > curCol_) {
+        across = csi(col - curCol_, 'C');
+        if (vertical.empty()) {
+          if (auto text = rewrite(row, curCol_, col)) keepShorter(across, *text);
+        }
+      } else if (col < curCol_) {
+        across = csi(curCol_ - col, 'D');
+        if (curCol_ - col < static_cast<int>(across.size())) {
+          across.assign(static_cast<std::size_t>(curCol_ - col), '\b');
+        }
+      }
+      if (col != curCol_) keepShorter(across, csi(termCol, 'G'));
+      std::string fromHere = vertical;
+      fromHere += across;
+      keepShorter(best, std::move(fromHere));
+    }
+  }
+  out += best;
   curRow_ = row;
   curCol_ = col;
 }

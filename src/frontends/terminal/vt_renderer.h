@@ -1,10 +1,12 @@
 // Draws the 80x25 text screen on an ANSI/VT terminal by diffing against a
 // shadow copy of what the terminal shows: only changed cells are sent, with the
-// shortest cursor moves and colour changes that reach them.
+// shortest cursor moves and the fewest colour changes that reach them; a big
+// change starts from a screen cleared in black, and runs of blanks are erased.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/host.h"
@@ -51,6 +53,12 @@ class VtRenderer {
   // Frames smaller than this are written in one piece anyway; larger ones are
   // wrapped in synchronized output where the terminal has it.
   static constexpr std::size_t kSyncThreshold = 96;
+  // A blank cell on black, as a clear leaves every cell.
+  static constexpr Shown kBlank{32, kAnyInk, 0};
+  // A frame that changes this many cells more than it has non-blank ones
+  // starts with a clear; a run of blanks with this many changed cells is erased.
+  static constexpr int kClearMargin = 64;
+  static constexpr int kEraseRunMin = 6;
 
   explicit VtRenderer(ColorMode mode = ColorMode::Ansi16,
                       CursorDialect dialect = CursorDialect::Xterm);
@@ -78,8 +86,20 @@ class VtRenderer {
   const Shown& shadow(int row, int col) const { return shadow_[(row - 1) * TextScreen::kCols + col - 1]; }
 
  private:
+  // The cursor to a cell by the fewest bytes: an absolute move, or one
+  // relative to where it stands, or rewriting the cells in between.
   void moveTo(int row, int col, std::string& out);
-  bool gapFill(int row, int fromCol, int toCol, std::string& out);
+  std::optional<std::string> rewrite(int row, int fromCol, int toCol) const;
+  // Writes every wanted cell the terminal does not show yet, in screen order
+  // or grouped by colour.
+  void drawCells(const std::array<Shown, TextScreen::kRows * TextScreen::kCols>& want, bool byPen,
+                 std::string& out);
+  // The whole screen blank in black, for a first frame or a big change.
+  void clearInBlack(std::string& out);
+  // Erases the run of like spaces wanted from `col` in one sequence when
+  // enough of it changed; returns the column after it (`col` when not).
+  int eraseRun(const std::array<Shown, TextScreen::kRows * TextScreen::kCols>& want, int row,
+               int col, std::string& out);
   void setPen(uint8_t fg, uint8_t bg, std::string& out);
   void putGlyph(const Shown& s, std::string& out);
   void drawCursor(const CursorView& cursor, std::string& out);

@@ -15,6 +15,7 @@ InputEvent ch(uint8_t c) { return InputEvent::press(Key::ch(c)); }
 InputEvent ext(uint8_t s) { return InputEvent::press(Key::extended(s)); }
 InputEvent rep(Key k) { return InputEvent::press(k, true); }
 InputEvent of(Kind k, int v = 0) { return InputEvent::of(k, v); }
+InputEvent pasted(uint8_t c) { return InputEvent::pasted(Key::ch(c)); }
 
 struct Case {
   const char* name;
@@ -124,6 +125,17 @@ const std::vector<Case>& cases() {
       {"kitty shift key alone", "\x1b[57441;2u", {}},
       {"kitty alt+a", "\x1b[97;3u", {}},
       {"kitty f3", "\x1b[13~", {ext(61)}},
+      // Bracketed paste: text, not keys, up to the end marker; an ESC inside
+      // is dropped so the text never acts as a sequence; after it, keys again.
+      {"paste", "\x1b[200~Bobby Mississippi\x1b[201~x",
+       {of(Kind::PasteStart), pasted('B'), pasted('o'), pasted('b'), pasted('b'), pasted('y'),
+        pasted(' '), pasted('M'), pasted('i'), pasted('s'), pasted('s'), pasted('i'), pasted('s'),
+        pasted('s'), pasted('i'), pasted('p'), pasted('p'), pasted('i'), ch('x')}},
+      {"paste with controls and sequences", "\x1b[200~a\r\t\x1b[A\x1b[24~\x03\x7f\xc3\xa9\xe2\x82\xac\x1b[201~\x1b[A",
+       {of(Kind::PasteStart), pasted('a'), pasted(13), pasted(9), pasted('['), pasted('A'),
+        pasted('['), pasted('2'), pasted('4'), pasted('~'), pasted(3), pasted(130), ext(scan::Up)}},
+      {"empty paste", "\x1b[200~\x1b[201~", {of(Kind::PasteStart)}},
+      {"paste end alone is no key", "\x1b[201~", {}},
   };
   return table;
 }

@@ -285,6 +285,59 @@ TEST_F(TerminalHostTest, TheCursorShowsAtTheEditPositionWhileALineIsRead) {
   EXPECT_EQ(shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
 }
 
+// A paste reaches a line whole, doubled letters and all, however much longer
+// than the key queue it is; only its first line; never the game in play.
+TEST_F(TerminalHostTest, PastedTextGoesWholeToALineAndNeverToPlay) {
+  start("\x1b[?62c");
+  EXPECT_NE(pty.drain().find("\x1b[?2004h"), std::string::npos);
+  pty.type("\x1b[200~LLLL\x1b[201~");
+  host->pace(Pace::GamePass);
+  EXPECT_EQ(keyboard->poll(), "");
+  EXPECT_EQ(keyboard->poll(), "");
+  pty.type("\x1b[200~Bobby Mississippi-Dixon\r\nrm -rf\x1b[201~");
+  std::thread enter([&] {
+    std::this_thread::sleep_for(200ms);
+    pty.type("\r");
+  });
+  screen.locate(5, 1);
+  EXPECT_EQ(keyboard->readLine("Name"), "Bobby Mississippi-Dixon");
+  enter.join();
+  EXPECT_EQ(keyboard->poll(), "");
+  EXPECT_NE(seen.log.find("key68/0 key105/0 key120/0 key111/0 key110/0 key13/0"), std::string::npos)
+      << "the pasted keys are recorded: " << seen.log;
+  device.close(nullptr, 0, ColorMode::Ansi16);
+  EXPECT_NE(pty.drain().find("\x1b[?2004l"), std::string::npos);
+}
+
+// Key by key, the paste's first line goes to the keyboard as its queue takes it.
+TEST(PasteBuffer, KeepsTheFirstLineAndDeliversAsTheQueueTakes) {
+  test::TestConsole console;
+  Keyboard& keyboard = console.keyboard;
+  keyboard.setQueueLimit(3);
+  PasteBuffer paste;
+  paste.begin();
+  for (char c : std::string("ab\x1b\tc\rde")) paste.addPasted(Key::ch(static_cast<uint8_t>(c)));
+  paste.addTyped(Key::ch(13));
+  std::string got;
+  const auto record = [&](Key k) { got += static_cast<char>(k.code); };
+  EXPECT_EQ(paste.deliver(keyboard, record), 3u);
+  EXPECT_EQ(paste.deliver(keyboard, record), 0u);  // the queue is full: the rest waits
+  EXPECT_EQ(keyboard.poll(), "a");
+  EXPECT_EQ(paste.deliver(keyboard, record), 1u);
+  keyboard.poll();
+  keyboard.poll();
+  keyboard.poll();
+  EXPECT_EQ(paste.deliver(keyboard, record), 1u);
+  EXPECT_TRUE(paste.empty());
+  EXPECT_EQ(got, "ab\tc\r");
+  // A paste longer than a line keeps a line's worth.
+  PasteBuffer longPaste;
+  longPaste.begin();
+  for (int i = 0; i < 1000; ++i) longPaste.addPasted(Key::ch('x'));
+  keyboard.setQueueLimit(0);
+  EXPECT_EQ(longPaste.deliver(keyboard, [](Key) {}), PasteBuffer::kLimit);
+}
+
 TEST_F(TerminalHostTest, ASmallWindowIsAskedToGrowAndTheGameWaits) {
   pty.resize(24, 80);
   std::thread grow([&] {

@@ -255,6 +255,45 @@ TEST(Renderer, BlinkTogglesOnlyBlinkingCells) {
   EXPECT_EQ(render(r2, still, false), "");
 }
 
+// What a frame costs where the screen changes most: a first frame clears in
+// black and writes only what is not blank; a screen that is mostly cleared
+// is cleared, not rewritten cell by cell; the blink of scattered cells in
+// several colours moves and colours by the fewest bytes.
+TEST(Renderer, BigChangesClearAndBlinkChangesAreCheap) {
+  for (ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor}) {
+    const char* name = mode == ColorMode::Ansi16 ? "16 colours" : "24-bit";
+    VtRenderer r(mode);
+    VtermView vt(kRows, kCols);
+    Cells cells = gameScreen();
+    const std::string first = render(r, cells);
+    vt.feed(first);
+    EXPECT_EQ(differences(vt, cells, true, mode), "") << name;
+    EXPECT_LE(first.size(), 400u) << name;
+    for (int row = 1; row <= 20; ++row) putText(cells, row, 1, std::string(80, 'W'), 0x1E);
+    vt.feed(render(r, cells));
+    cells = blankScreen();
+    putText(cells, 12, 30, "Good Luck");
+    const std::string cleared = render(r, cells);
+    vt.feed(cleared);
+    EXPECT_EQ(differences(vt, cells, true, mode), "") << name;
+    EXPECT_LE(cleared.size(), 64u) << name;
+    const int pods[][3] = {{3, 5, 0x84},   {3, 29, 0x84},  {5, 43, 0x84}, {7, 4, 0x8D},
+                           {8, 50, 0x8A},  {10, 32, 0x84}, {10, 36, 0x84}, {13, 62, 0x86},
+                           {14, 30, 0x84}, {16, 35, 0x84}, {16, 77, 0x8D}, {21, 11, 0x84}};
+    for (const auto& p : pods) put(cells, p[0], p[1], 15, static_cast<uint8_t>(p[2]));
+    vt.feed(render(r, cells, true));
+    std::size_t bytes = 0;
+    for (bool phase : {false, true, false, true}) {
+      const std::string change = render(r, cells, phase);
+      vt.feed(change);
+      EXPECT_EQ(differences(vt, cells, phase, mode), "") << name;
+      bytes += change.size();
+    }
+    const std::size_t limit = mode == ColorMode::Ansi16 ? 4 * 128u : 4 * 160u;
+    EXPECT_LE(bytes, limit) << name;
+  }
+}
+
 TEST(Renderer, InvalidateRepaintsEverything) {
   Cells cells = gameScreen();
   VtRenderer r;

@@ -19,6 +19,8 @@ fs::path userDataDir() {
   return {};
 }
 
+}  // namespace
+
 // Where the shipped instruction file is: installed beside the program's share
 // directory, or in the build tree next to the program.
 fs::path shippedInstructions() {
@@ -34,8 +36,6 @@ fs::path shippedInstructions() {
   }
   return {};
 }
-
-}  // namespace
 
 void setUpDrives(const CommonOptions& options, Drives& drives) {
   if (!options.drives.empty()) {

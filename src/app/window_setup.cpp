@@ -68,11 +68,11 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   return status;
 }
 
-void writeScreenshot(const TextScreen& screen, const std::string& path) {
+std::string screenshotPng(const TextScreen& screen) {
   const window::GlyphFont font = window::GlyphFont::load(window::GlyphFont::kDefaultPath);
   window::Image image;
   window::rasterize(screen.cells(), font, true, window::CursorMark{}, image);
-  window::writePng(image, path);
+  return window::encodePng(image);
 }
 
 }  // namespace gd

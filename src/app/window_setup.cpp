@@ -45,6 +45,7 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   options.scale = settings.scale;
   options.fullscreen = settings.fullscreen;
   if (common.speed > 0) options.passesPerSecond = common.speed;
+  options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
 
   TextScreen screen;
   window::WindowHost host(screen, *font, options);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "console/errors.h"
 
@@ -22,12 +23,20 @@ int millisecondsUntil(WindowHost::Clock::time_point wake, WindowHost::Clock::tim
   return static_cast<int>(std::min<long long>(ms, 1'000'000));
 }
 
-// The largest scale, up to the one asked for, whose window fits the display.
-int fittingScale(int wanted) {
+// The largest scale, up to the one asked for, whose window fits the display;
+// a smaller one is told, with the reason.
+int fittingScale(int wanted, const std::function<void(const std::string&)>& notice) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
   int scale = wanted;
   while (scale > 1 && (Image::kWidth * scale > usable.w || Image::kHeight * scale > usable.h)) --scale;
+  if (scale != wanted && notice) {
+    const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    notice("scale " + std::to_string(wanted) + " (" +
+           size(Image::kWidth * wanted, Image::kHeight * wanted) +
+           ") does not fit the screen's usable " + size(usable.w, usable.h) + "; using scale " +
+           std::to_string(scale) + " (" + size(Image::kWidth * scale, Image::kHeight * scale) + ")");
+  }
   return scale;
 }
 
@@ -72,7 +81,7 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   videoStarted_ = true;
-  const int scale = fittingScale(std::max(1, options_.scale));
+  const int scale = fittingScale(std::max(1, options_.scale), options_.notice);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   fullscreen_ = options_.fullscreen;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/errors.h"
+#include "frontends/window/x11_fullscreen.h"
 
 namespace gd::window {
 namespace {
@@ -82,11 +83,9 @@ bool WindowHost::open(std::string& error) {
   }
   videoStarted_ = true;
   const int scale = fittingScale(std::max(1, options_.scale), options_.notice);
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  fullscreen_ = options_.fullscreen;
+  // Made full screen only once it exists, when the window system can do it.
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             Image::kWidth * scale, Image::kHeight * scale, flags);
+                             Image::kWidth * scale, Image::kHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -105,6 +104,7 @@ bool WindowHost::open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  if (options_.fullscreen) toggleFullscreen();
   SDL_StartTextInput();
   refresh(Clock::now(), true);
   return true;
@@ -223,6 +223,12 @@ void WindowHost::deliver(const KeyAction& action, bool repeat) {
 void WindowHost::toggleFullscreen() {
   if (window_ == nullptr) return;
   const bool want = !fullscreen_;
+  if (want && !fullscreenAvailable(window_)) {
+    // Asked for all the same, SDL would draw for the screen's size in a
+    // window that keeps its own.
+    if (options_.notice) options_.notice("no full screen: no window manager offers it; staying in the window");
+    return;
+  }
   if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
     fullscreen_ = want;
     exposed_ = true;

@@ -16,11 +16,16 @@ using namespace gd;
 
 constexpr int kCyclePasses = 100000;
 
-std::vector<headless::Step> endlessIdle() {
-  headless::Step idle;
-  idle.kind = headless::Step::Kind::Idle;
-  idle.idle = LONG_MAX;
-  return {idle};
+// One idle step that never runs out.
+headless::StepSource endlessIdle() {
+  return [given = false]() mutable -> std::optional<headless::Step> {
+    if (given) return std::nullopt;
+    given = true;
+    headless::Step idle;
+    idle.kind = headless::Step::Kind::Idle;
+    idle.idle = LONG_MAX;
+    return idle;
+  };
 }
 
 struct LoopRig {

@@ -1,5 +1,7 @@
 #include "app/audio_setup.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -15,6 +17,10 @@ void addAudioOptions(CLI::App& app, AudioSettings& settings) {
   app.add_flag("--no-audio", settings.noAudio,
                "Play without a sound device (the game keeps the same timing, in silence)");
   app.add_option("--volume", settings.volumeDb, "Sound level: the peak of the loudest tone, in dBFS, -60 to 0")
+      // NaN compares false with both ends of the range, so it is refused first.
+      ->check([](const std::string& text) -> std::string {
+        return std::isfinite(std::strtod(text.c_str(), nullptr)) ? "" : "Value " + text + " is not a number";
+      })
       ->check(CLI::Range(-60.0, 0.0))
       ->capture_default_str()
       ->type_name("DB");

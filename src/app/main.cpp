@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/audio_setup.h"
+#include "app/headless_setup.h"
 #include "app/program.h"
 #include "app/terminal_setup.h"
 #include "app/window_setup.h"
@@ -45,42 +46,50 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
   return {};
 }
 
-int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
+int runHeadless(const HeadlessSettings& settings, CommonOptions common,
                 const AudioSettings& audio, const WindowSettings& window) {
-  std::ifstream scriptFile(settings.keys);
-  if (!scriptFile) {
-    std::cerr << "glimmerdome: cannot read key script " << settings.keys << "\n";
-    return 2;
-  }
-  std::vector<headless::Step> steps;
-  try {
-    steps = headless::parseScript(scriptFile);
-  } catch (const headless::ScriptError& e) {
-    std::cerr << "glimmerdome: " << settings.keys << ": " << e.what() << "\n";
-    return 2;
-  }
+  // Everything named on the command line is checked before anything runs.
+  std::optional<ScriptInput> script;
+  std::unique_ptr<OutputFile> screenFile, attributesFile, screenshotFile;
   std::unique_ptr<std::ofstream> soundLog;
-  if (!settings.soundLog.empty()) {
-    soundLog = std::make_unique<std::ofstream>(settings.soundLog, std::ios::trunc);
-    if (!*soundLog) {
-      std::cerr << "glimmerdome: cannot write " << settings.soundLog << "\n";
-      return 2;
+  std::optional<TemporaryDrives> temporaryDrives;
+  try {
+    script.emplace(settings.keys);
+    screenFile = openOutput(settings.screen);
+    attributesFile = openOutput(settings.attributes);
+    screenshotFile = openOutput(window.screenshot);
+    temporaryDrives.emplace(common);
+    // Last, as it is cut short here: the log is written as the run goes.
+    if (!settings.soundLog.empty()) {
+      soundLog = std::make_unique<std::ofstream>(settings.soundLog, std::ios::trunc);
+      if (!*soundLog) throw SetupError("cannot write " + headless::shownText(settings.soundLog));
     }
+  } catch (const SetupError& e) {
+    std::cerr << "glimmerdome: " << e.what() << "\n";
+    return 2;
+  } catch (const headless::ScriptError& e) {
+    std::cerr << "glimmerdome: " << headless::shownText(settings.keys) << ": " << e.what() << "\n";
+    return 2;
   }
   TextScreen screen;
-  headless::HeadlessHost host(screen, std::move(steps));
+  headless::HeadlessHost host(screen, [&script] { return script->next(); });
   std::unique_ptr<Speaker> speaker = makeSpeaker(audio, true, soundLog.get());
-  int status = runOnHost(host, screen, *speaker, common, 0);
+  int status = 0;
+  try {
+    status = runOnHost(host, screen, *speaker, common, 0);
+  } catch (const headless::ScriptError& e) {
+    // A bad line read from a pipe as the run went: the run ends there.
+    std::cerr << "glimmerdome: " << headless::shownText(settings.keys) << ": " << e.what() << "\n";
+    return 2;
+  }
   speaker.reset();
-  if (settings.screen.empty()) {
-    std::cout << headless::screenText(screen) << std::flush;
+  if (screenFile) {
+    screenFile->write(headless::screenText(screen));
   } else {
-    headless::writeFile(settings.screen, headless::screenText(screen));
+    std::cout << headless::screenText(screen) << std::flush;
   }
-  if (!settings.attributes.empty()) {
-    headless::writeFile(settings.attributes, headless::attributeText(screen));
-  }
-  if (!window.screenshot.empty()) writeScreenshot(screen, window.screenshot);
+  if (attributesFile) attributesFile->write(headless::attributeText(screen));
+  if (screenshotFile) screenshotFile->write(screenshotPng(screen));
   return status;
 }
 

@@ -26,6 +26,8 @@ fs::path userDataDir() {
   return {};
 }
 
+}  // namespace
+
 // Where the shipped instruction file is: installed beside the program's share
 // directory (bin/ and share/glimmerdome, or the games layout games/ and
 // share/games/glimmerdome), or in the build tree next to the program.
@@ -43,6 +45,8 @@ fs::path shippedInstructions() {
   }
   return {};
 }
+
+namespace {
 
 // Puts the shipped instruction file into a default drive that lacks it or
 // holds it empty (as a run that could not find the shipped file leaves it).

@@ -21,6 +21,10 @@ struct CommonOptions {
   int speed = 0;  // --speed N: passes of the game loop per second; 0 the default
 };
 
+// The shipped instruction file (installed, or in the build tree); empty if
+// there is none.
+std::filesystem::path shippedInstructions();
+
 // Maps the drives: the given directories as they stand, or the default ones
 // under the user's data directory (created, and given the shipped data files).
 void setUpDrives(const CommonOptions& options, Drives& drives);

@@ -45,6 +45,7 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   options.scale = settings.scale;
   options.fullscreen = settings.fullscreen;
   if (common.speed > 0) options.passesPerSecond = common.speed;
+  options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
 
   TextScreen screen;
   window::WindowHost host(screen, *font, options);
@@ -68,11 +69,11 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   return status;
 }
 
-void writeScreenshot(const TextScreen& screen, const std::string& path) {
+std::string screenshotPng(const TextScreen& screen) {
   const window::GlyphFont font = window::GlyphFont::load(window::GlyphFont::kDefaultPath);
   window::Image image;
   window::rasterize(screen.cells(), font, true, window::CursorMark{}, image);
-  window::writePng(image, path);
+  return window::encodePng(image);
 }
 
 }  // namespace gd

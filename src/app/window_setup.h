@@ -24,8 +24,7 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings);
 // Plays the program in a window of its own; returns the exit status.
 int runInWindow(const WindowSettings& window, const CommonOptions& common, const AudioSettings& audio);
 
-// Writes the screen as a PNG picture (8x16 glyphs, PC colours); throws
-// std::runtime_error naming the file on failure.
-void writeScreenshot(const TextScreen& screen, const std::string& path);
+// The screen as the bytes of a PNG picture (8x16 glyphs, PC colours).
+std::string screenshotPng(const TextScreen& screen);
 
 }  // namespace gd

@@ -2,8 +2,9 @@
 # The window front end on a real X server (Xvfb): keys typed with xdotool reach
 # the game, the window shows exactly the screen the core holds (its picture,
 # captured from the X server, equals the headless screenshot of the same keys,
-# scaled 2x), F12 and SIGTERM end a run with status 0, and a run that ends by
-# itself keeps its last screen until a key is pressed.
+# scaled 2x, also when full screen is asked for and refused), F12 and SIGTERM
+# end a run with status 0, and a run that ends by itself keeps its last screen
+# until a key is pressed.
 # Needs the Debian packages xvfb, xdotool and imagemagick; skips without them.
 set -u
 bin=$1
@@ -54,9 +55,9 @@ reference welcome
 reference title 'key Space' 'type b' 'key Enter'
 reference broken 'key Space' 'key Break'
 
-start_game() {
+start_game() {  # start_game [OPTION...]
   rm -rf "$tmp/run" && mkdir -p "$tmp/run/A" "$tmp/run/B"
-  "$bin" --window --no-audio --drive A="$tmp/run/A" --drive B="$tmp/run/B" \
+  "$bin" --window --no-audio --drive A="$tmp/run/A" --drive B="$tmp/run/B" "$@" \
     >"$tmp/run.out" 2>"$tmp/run.err" &
   game_pid=$!
   wid=
@@ -77,7 +78,7 @@ start_game() {
 shows() {  # shows NAME
   local i
   for i in $(seq 50); do
-    if import -window "$wid" "$tmp/shot.png" 2>/dev/null &&
+    if timeout 5 import -window "$wid" "$tmp/shot.png" 2>/dev/null &&
        compare -metric AE "$tmp/shot.png" "$tmp/ref-$1-2x.png" null: 2>/dev/null; then
       return 0
     fi
@@ -124,14 +125,31 @@ if start_game; then
   ends_with 0 "F12"
 fi
 
-# 2. SIGTERM (as the desktop sends when it logs out) ends a run cleanly too.
+# 2. No window manager runs here, so full screen cannot be had: asked for at
+#    the start or with F11, it is refused with a word on standard error, and
+#    the picture stays whole where it was.
+if start_game --fullscreen; then
+  shows welcome
+  xdotool key F11
+  sleep 0.5
+  shows welcome
+  xdotool key F11
+  sleep 0.5
+  shows welcome
+  [ "$(grep -c 'no full screen' "$tmp/run.err")" = 3 ] ||
+    problem "a refused full screen is not told: $(cat "$tmp/run.err")"
+  xdotool key F12
+  ends_with 0 "F12 after F11"
+fi
+
+# 3. SIGTERM (as the desktop sends when it logs out) ends a run cleanly too.
 if start_game; then
   shows welcome
   kill -TERM "$game_pid"
   ends_with 0 "SIGTERM"
 fi
 
-# 3. Ctrl+C at the drive question ends the program with *Break*; the window
+# 4. Ctrl+C at the drive question ends the program with *Break*; the window
 #    keeps that screen until a key is pressed.
 if start_game; then
   shows welcome

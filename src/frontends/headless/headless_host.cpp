@@ -11,28 +11,30 @@
 
 namespace gd::headless {
 
-HeadlessHost::HeadlessHost(const TextScreen& screen, std::vector<Step> steps)
+HeadlessHost::HeadlessHost(const TextScreen& screen, StepSource steps)
     : screen_(screen), steps_(std::move(steps)) {}
 
 void HeadlessHost::fetchKeys(Keyboard& keyboard, bool wait) {
-  while (next_ < steps_.size()) {
-    const Step& step = steps_[next_];
+  for (;;) {
+    if (!current_) current_ = steps_();
+    if (!current_) break;
+    const Step& step = *current_;
     switch (step.kind) {
       case Step::Kind::Screen:
         writeFile(step.file, screenText(screen_));
-        ++next_;
+        current_.reset();
         break;
       case Step::Kind::Idle:
         // Waits skip idle steps; each poll that finds the queue empty uses one.
         if (idleLeft_ < 0) idleLeft_ = step.idle;
         if (wait || idleLeft_ == 0) {
           idleLeft_ = -1;
-          ++next_;
+          current_.reset();
           break;
         }
         if (--idleLeft_ == 0) {
           idleLeft_ = -1;
-          ++next_;
+          current_.reset();
         }
         return;
       case Step::Kind::Keys:
@@ -43,7 +45,7 @@ void HeadlessHost::fetchKeys(Keyboard& keyboard, bool wait) {
             keyboard.press(k.key);
           }
         }
-        ++next_;
+        current_.reset();
         return;
     }
   }
@@ -77,7 +79,7 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << text;
   f.flush();
-  if (!f) throw std::runtime_error("cannot write " + path);
+  if (!f) throw std::runtime_error("cannot write " + shownText(path));
 }
 
 }  // namespace gd::headless

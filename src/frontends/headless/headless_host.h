@@ -1,9 +1,9 @@
 // The headless front end: plays the program from a key script on the
 // in-memory console, with no terminal, no audio device and no wall clock.
 #pragma once
-#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "console/host.h"
 #include "console/text_screen.h"
@@ -11,9 +11,12 @@
 
 namespace gd::headless {
 
+// Gives the script's steps one at a time; nothing at the end of the script.
+using StepSource = std::function<std::optional<Step>()>;
+
 class HeadlessHost final : public Host {
  public:
-  HeadlessHost(const TextScreen& screen, std::vector<Step> steps);
+  HeadlessHost(const TextScreen& screen, StepSource steps);
 
   // Takes script steps until one delivers keys (or, for a poll, an idle step
   // makes it find nothing). No step left: HostClosed.
@@ -21,8 +24,8 @@ class HeadlessHost final : public Host {
 
  private:
   const TextScreen& screen_;
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
+  StepSource steps_;
+  std::optional<Step> current_;  // an idle step still in use
   long idleLeft_ = -1;  // polls still to be idle from the current idle step
 };
 

@@ -50,6 +50,32 @@ std::optional<long> parseCount(const std::string& text, long min, long max) {
   throw ScriptError("line " + std::to_string(line) + ": " + what);
 }
 
+// The length of the well-formed UTF-8 sequence `s` starts with, if it encodes
+// a character a terminal shows (U+00A0 and above, so no C1 control); else 0.
+std::size_t utf8Length(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  std::size_t n = 0;
+  char32_t cp = 0;
+  if (b0 >= 0xc2 && b0 <= 0xdf) {
+    n = 2, cp = b0 & 0x1f;
+  } else if (b0 >= 0xe0 && b0 <= 0xef) {
+    n = 3, cp = b0 & 0x0f;
+  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
+    n = 4, cp = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[k]);
+    if ((b & 0xc0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3f);
+  }
+  const char32_t least[] = {0, 0, 0xa0, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
+  return n;
+}
+
 }  // namespace
 
 std::optional<ScriptKey> keyByName(const std::string& name) {
@@ -92,14 +118,34 @@ std::string keyLine(const ScriptKey& key) {
   return "key Code " + std::to_string(key.key.code);
 }
 
-std::vector<Step> parseScript(std::istream& in) {
-  std::vector<Step> steps;
-  std::string text;
-  int line = 0;
-  while (std::getline(in, text)) {
-    ++line;
+ScriptReader::ScriptReader(std::istream& in, ScriptLimits limits) : in_(in), limits_(limits) {}
+
+bool ScriptReader::readLine() {
+  text_.clear();
+  std::streambuf* buf = in_.rdbuf();
+  int c = buf->sbumpc();
+  if (c == std::char_traits<char>::eof()) return false;
+  ++line_;
+  while (c != std::char_traits<char>::eof() && c != '\n') {
+    if (text_.size() == limits_.maxLineBytes) {
+      fail(line_, "longer than " + std::to_string(limits_.maxLineBytes) + " bytes");
+    }
+    text_.push_back(static_cast<char>(c));
+    c = buf->sbumpc();
+  }
+  bytes_ += text_.size() + (c == '\n' ? 1 : 0);
+  if (bytes_ > limits_.maxBytes) {
+    fail(line_, "the script goes past " + std::to_string(limits_.maxBytes) + " bytes");
+  }
+  return true;
+}
+
+std::optional<Step> ScriptReader::next() {
+  while (readLine()) {
+    std::string& text = text_;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty() || text[0] == '#') continue;
+    const int line = line_;
     std::size_t space = text.find(' ');
     std::string verb = text.substr(0, space);
     std::string rest = space == std::string::npos ? "" : text.substr(space + 1);
@@ -107,7 +153,7 @@ std::vector<Step> parseScript(std::istream& in) {
     step.line = line;
     if (verb == "key") {
       auto key = keyByName(rest);
-      if (!key) fail(line, "unknown key name '" + rest + "'");
+      if (!key) fail(line, "unknown key name '" + shownText(rest) + "'");
       step.keys.push_back(*key);
     } else if (verb == "type") {
       if (rest.empty()) fail(line, "'type' needs text");
@@ -126,11 +172,47 @@ std::vector<Step> parseScript(std::istream& in) {
       step.kind = Step::Kind::Screen;
       step.file = rest;
     } else {
-      fail(line, "unknown step '" + verb + "'");
+      fail(line, "unknown step '" + shownText(verb) + "'");
     }
-    steps.push_back(std::move(step));
+    return step;
   }
+  return std::nullopt;
+}
+
+std::vector<Step> parseScript(std::istream& in) {
+  ScriptReader reader(in);
+  std::vector<Step> steps;
+  while (std::optional<Step> step = reader.next()) steps.push_back(std::move(*step));
   return steps;
+}
+
+std::string shownText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&out](unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (b >= 0x20 && b < 0x7f) {
+      out += static_cast<char>(b);
+      ++i;
+    } else if (std::size_t n = utf8Length(text.substr(i)); n > 0) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      escape(b);
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace gd::headless

@@ -6,11 +6,13 @@
 //   screen FILE  write the screen to FILE when the step is reached
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/keyboard.h"
@@ -37,8 +39,42 @@ struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How much of a script is read: a longer line, or more bytes in all, is an
+// error rather than a reason to grow without bound.
+struct ScriptLimits {
+  std::size_t maxLineBytes = 8192;       // a file name of the longest kind fits
+  std::uint64_t maxBytes = 1ULL << 30;   // 1 GiB: some hundred million steps
+};
+
+// Reads a script one step at a time, checking each line as it is read; only
+// the current line is held, so a script of any length takes the same memory.
+class ScriptReader {
+ public:
+  explicit ScriptReader(std::istream& in, ScriptLimits limits = {});
+
+  // The next step, or nothing at the end of the script. Throws ScriptError
+  // naming the line for a bad line, a line over the length limit, or a
+  // script going past the size limit.
+  std::optional<Step> next();
+
+ private:
+  // Reads the next line into text_; false at the end of the input.
+  bool readLine();
+
+  std::istream& in_;
+  ScriptLimits limits_;
+  std::string text_;
+  std::uint64_t bytes_ = 0;
+  int line_ = 0;
+};
+
 // Parses a whole script; throws ScriptError naming the first bad line.
 std::vector<Step> parseScript(std::istream& in);
+
+// Text from a script or the command line made safe to show on a terminal:
+// control bytes, and bytes that are not UTF-8, appear as \xNN (a backslash as
+// \\), so a message can never send the terminal a command.
+std::string shownText(std::string_view text);
 
 // The key a name stands for (a single printable character, Enter, F1, Code 65,
 // Break, ...), or nothing for an unknown name.

@@ -39,4 +39,27 @@ void writePng(const Image& image, const std::string& path) {
   }
 }
 
+std::string encodePng(const Image& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = Image::kWidth;
+  png.height = Image::kHeight;
+  png.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  std::string bytes;
+  // The first call measures, the second writes.
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), Image::kPitch, nullptr) != 0) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), Image::kPitch,
+                                  nullptr) != 0) {
+      bytes.resize(size);
+      png_image_free(&png);
+      return bytes;
+    }
+  }
+  const std::string error = png.message;
+  png_image_free(&png);
+  throw std::runtime_error("cannot encode a PNG picture: " + error);
+}
+
 }  // namespace gd::window

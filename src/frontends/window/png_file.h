@@ -9,5 +9,8 @@ namespace gd::window {
 // Writes the picture as an 8-bit RGB PNG. Throws std::runtime_error naming the
 // file on failure; a file left half written is removed.
 void writePng(const Image& image, const std::string& path);
+// The same picture as the bytes of a PNG file; throws std::runtime_error if
+// it cannot be encoded.
+std::string encodePng(const Image& image);
 
 }  // namespace gd::window

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "console/errors.h"
+#include "frontends/window/x11_fullscreen.h"
 
 namespace gd::window {
 namespace {
@@ -22,12 +24,20 @@ int millisecondsUntil(WindowHost::Clock::time_point wake, WindowHost::Clock::tim
   return static_cast<int>(std::min<long long>(ms, 1'000'000));
 }
 
-// The largest scale, up to the one asked for, whose window fits the display.
-int fittingScale(int wanted) {
+// The largest scale, up to the one asked for, whose window fits the display;
+// a smaller one is told, with the reason.
+int fittingScale(int wanted, const std::function<void(const std::string&)>& notice) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
   int scale = wanted;
   while (scale > 1 && (Image::kWidth * scale > usable.w || Image::kHeight * scale > usable.h)) --scale;
+  if (scale != wanted && notice) {
+    const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    notice("scale " + std::to_string(wanted) + " (" +
+           size(Image::kWidth * wanted, Image::kHeight * wanted) +
+           ") does not fit the screen's usable " + size(usable.w, usable.h) + "; using scale " +
+           std::to_string(scale) + " (" + size(Image::kWidth * scale, Image::kHeight * scale) + ")");
+  }
   return scale;
 }
 
@@ -72,12 +82,10 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   videoStarted_ = true;
-  const int scale = fittingScale(std::max(1, options_.scale));
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  fullscreen_ = options_.fullscreen;
+  const int scale = fittingScale(std::max(1, options_.scale), options_.notice);
+  // Made full screen only once it exists, when the window system can do it.
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             Image::kWidth * scale, Image::kHeight * scale, flags);
+                             Image::kWidth * scale, Image::kHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -96,6 +104,7 @@ bool WindowHost::open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  if (options_.fullscreen) toggleFullscreen();
   SDL_StartTextInput();
   refresh(Clock::now(), true);
   return true;
@@ -214,6 +223,12 @@ void WindowHost::deliver(const KeyAction& action, bool repeat) {
 void WindowHost::toggleFullscreen() {
   if (window_ == nullptr) return;
   const bool want = !fullscreen_;
+  if (want && !fullscreenAvailable(window_)) {
+    // Asked for all the same, SDL would draw for the screen's size in a
+    // window that keeps its own.
+    if (options_.notice) options_.notice("no full screen: no window manager offers it; staying in the window");
+    return;
+  }
   if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
     fullscreen_ = want;
     exposed_ = true;

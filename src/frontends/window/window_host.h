@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,9 @@ struct WindowOptions {
   // Shortest time between two frames drawn for screen changes (0: every change
   // at the next look).
   std::chrono::microseconds frameInterval{16667};
+  // Told, in one line each, what the window system did not grant as asked (a
+  // smaller scale, full screen); unset: said nowhere.
+  std::function<void(const std::string&)> notice;
 };
 
 class WindowHost final : public Host {

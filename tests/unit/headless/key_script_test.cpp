@@ -45,17 +45,85 @@ TEST(KeyScript, NamesMapToThePcKeys) {
   EXPECT_EQ(keyLine(*keyByName("Break")), "key Break");
 }
 
+// True when the text holds a byte a terminal could take as a command.
+bool holdsControlBytes(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) return true;
+  }
+  return false;
+}
+
 TEST(KeyScript, BadLinesAreRefusedNamingTheLine) {
-  const char* bad[] = {"key Foo", "key F11", "key Code 0", "key Code 256", "key", "idle -1",
-                       "idle x", "type", "screen", "press L", "key Code 12a"};
-  for (const char* line : bad) {
+  const std::string bad[] = {"key Foo", "key F11", "key Code 0", "key Code 256", "key", "idle -1",
+                             "idle x", "type", "screen", "press L", "key Code 12a",
+                             "key \x1b[2J\x07", "\x1b]0;title\x07 L", "key \xc2\x9b" "31m",
+                             std::string(8193, 'x'), "key " + std::string(8189, 'L')};
+  for (const std::string& line : bad) {
     try {
-      parse("# comment\n\n" + std::string(line) + "\n");
+      parse("# comment\n\n" + line + "\n");
       ADD_FAILURE() << "accepted: " << line;
     } catch (const ScriptError& e) {
       EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+      // Shown escaped: the message goes to a terminal.
+      EXPECT_FALSE(holdsControlBytes(e.what())) << shownText(e.what());
     }
   }
+}
+
+TEST(KeyScript, ShownTextEscapesWhatATerminalWouldObey) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"\x1b[31m\x07", "\\x1b[31m\\x07"},
+      {"a\\b", "a\\\\b"},
+      {"caf\xc3\xa9 \xe2\x98\xba", "caf\xc3\xa9 \xe2\x98\xba"},  // UTF-8 letters kept
+      {"\xc2\x9b", "\\xc2\\x9b"},                        // a C1 control (CSI) in UTF-8
+      {"\x9b\xff\xc3", "\\x9b\\xff\\xc3"},                // not UTF-8
+      {"\xe0\x80\x80\x7f", "\\xe0\\x80\\x80\\x7f"},    // overlong form, DEL
+      {std::string("nul\0", 4), "nul\\x00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shownText(c.text), c.shown) << c.shown;
+}
+
+// Lines as long as the limit are read; longer ones, and a script growing past
+// its size limit, are errors naming the line where the limit was passed.
+TEST(KeyScript, ReadingIsBounded) {
+  const ScriptLimits limits{16, 40};
+  const auto errorOf = [&limits](const std::string& text) -> std::string {
+    std::istringstream in(text);
+    ScriptReader reader(in, limits);
+    try {
+      while (reader.next()) {
+      }
+    } catch (const ScriptError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(errorOf("type 0123456789a\n"), "");
+  EXPECT_EQ(errorOf("idle 1\ntype 0123456789ab\n"), "line 2: longer than 16 bytes");
+  EXPECT_EQ(errorOf(std::string(1000, '\0')), "line 1: longer than 16 bytes");
+  EXPECT_EQ(errorOf("key A\nkey B\nkey C\nkey D\nkey E\nkey F\n#12\n"), "");  // 40 bytes
+  EXPECT_EQ(errorOf("key A\nkey B\nkey C\nkey D\nkey E\nkey F\n#12\n\n"),
+            "line 8: the script goes past 40 bytes");
+}
+
+// Steps come one at a time as they are asked for: a bad line after them is
+// found only when it is reached.
+TEST(KeyScript, ReaderGivesStepsInTurn) {
+  std::istringstream in("key A\n# note\nidle 2\r\nkey Foo\n");
+  ScriptReader reader(in);
+  auto a = reader.next();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->line, 1);
+  auto idle = reader.next();
+  ASSERT_TRUE(idle);
+  EXPECT_EQ(idle->line, 3);
+  EXPECT_EQ(idle->idle, 2);
+  EXPECT_THROW(reader.next(), ScriptError);
+  std::istringstream empty("");
+  EXPECT_FALSE(ScriptReader(empty).next());
 }
 
 TEST(KeyScript, StepsAndTypeText) {
@@ -71,7 +139,9 @@ TEST(KeyScript, StepsAndTypeText) {
 // Polls use idle steps one at a time; waits skip them; the end closes the run.
 TEST(HeadlessHost, IdleStepsAndTheEndOfTheScript) {
   test::TestConsole tc;
-  HeadlessHost host(tc.screen, parse("idle 2\nkey A\nidle 5\nkey B\n"));
+  std::istringstream script("idle 2\nkey A\nidle 5\nkey B\n");
+  ScriptReader reader(script);
+  HeadlessHost host(tc.screen, [&reader] { return reader.next(); });
   Keyboard kb(tc.screen, tc.speaker, host);
   EXPECT_EQ(kb.poll(), "");
   EXPECT_EQ(kb.poll(), "");

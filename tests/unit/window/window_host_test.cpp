@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console/errors.h"
 #include "console/keyboard.h"
@@ -192,6 +193,29 @@ TEST_F(WindowHostTest, DrawsOnlyWhenTheScreenChanges) {
   screen.print("*");
   host->waitAWhile(*keyboard, 300ms);
   EXPECT_GE(host->framesRendered(), first + 3);
+}
+
+// A scale too large for the screen is reduced, and the reduction is told.
+TEST(WindowHostOpen, AReducedScaleIsTold) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // a 1024x768 screen
+  for (int scale : {1, 3}) {
+    TextScreen screen;
+    WindowOptions options;
+    options.scale = scale;
+    std::vector<std::string> notices;
+    options.notice = [&notices](const std::string& text) { notices.push_back(text); };
+    WindowHost host(screen, installedFont(), options);
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    if (scale == 1) {
+      EXPECT_TRUE(notices.empty());
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0],
+                "scale 3 (1920x1200) does not fit the screen's usable 1024x768; using scale 1 (640x400)");
+    }
+  }
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(WindowHostOpen, NoDisplayIsReported) {

@@ -11,8 +11,12 @@
 
 #include "app/audio_setup.h"
 #include "app/program.h"
+#ifdef GLIMMER_HAVE_TERMINAL
 #include "app/terminal_setup.h"
+#endif
+#ifdef GLIMMER_HAVE_WINDOW
 #include "app/window_setup.h"
+#endif
 #include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
 #include "frontends/headless/key_script.h"
@@ -27,6 +31,7 @@ struct HeadlessSettings {
   std::string screen;
   std::string attributes;
   std::string soundLog;
+  std::string screenshot;  // --screenshot FILE.png, where the window front end is built
 };
 
 // "A=DIR" or "b=DIR" -> letter and directory.
@@ -39,7 +44,7 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
 }
 
 int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
-                const AudioSettings& audio, const WindowSettings& window) {
+                const AudioSettings& audio) {
   std::ifstream scriptFile(settings.keys);
   if (!scriptFile) {
     std::cerr << "glimmerdome: cannot read key script " << settings.keys << "\n";
@@ -73,7 +78,9 @@ int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
   if (!settings.attributes.empty()) {
     headless::writeFile(settings.attributes, headless::attributeText(screen));
   }
-  if (!window.screenshot.empty()) writeScreenshot(screen, window.screenshot);
+#ifdef GLIMMER_HAVE_WINDOW
+  if (!settings.screenshot.empty()) writeScreenshot(screen, settings.screenshot);
+#endif
   return status;
 }
 
@@ -86,8 +93,12 @@ int main(int argc, char** argv) {
   CommonOptions common;
   HeadlessSettings headlessSettings;
   AudioSettings audio;
+#ifdef GLIMMER_HAVE_TERMINAL
   TerminalSettings terminal;
+#endif
+#ifdef GLIMMER_HAVE_WINDOW
   WindowSettings window;
+#endif
   std::vector<std::string> driveMappings;
 
   app.add_option("--drive", driveMappings,
@@ -114,8 +125,12 @@ int main(int argc, char** argv) {
                  "Write every sound entry queued here (with --headless)")
       ->needs(headlessFlag);
   addAudioOptions(app, audio);
+#ifdef GLIMMER_HAVE_TERMINAL
   addTerminalOptions(app, terminal);
+#endif
+#ifdef GLIMMER_HAVE_WINDOW
   addWindowOptions(app, window);
+#endif
 
   try {
     app.parse(argc, argv);
@@ -140,14 +155,24 @@ int main(int argc, char** argv) {
         std::cerr << "glimmerdome: --headless needs --keys SCRIPT (see --help)\n";
         return 2;
       }
-      return runHeadless(headlessSettings, common, audio, window);
+#ifdef GLIMMER_HAVE_WINDOW
+      headlessSettings.screenshot = window.screenshot;
+#endif
+      return runHeadless(headlessSettings, common, audio);
     }
+#ifdef GLIMMER_HAVE_WINDOW
     if (!window.screenshot.empty()) {
       std::cerr << "glimmerdome: --screenshot needs --headless (see --help)\n";
       return 2;
     }
     if (window.window) return runInWindow(window, common, audio);
+#endif
+#ifdef GLIMMER_HAVE_TERMINAL
     return runInTerminal(terminal, common, audio);
+#else
+    std::cerr << "glimmerdome: this build only plays key scripts: use --headless --keys FILE\n";
+    return 2;
+#endif
   } catch (const std::exception& e) {
     std::cerr << "glimmerdome: " << e.what() << "\n";
     return 1;

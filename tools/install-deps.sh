@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, where missing.
+# Installs the Debian 12 packages the build and the tests need, where missing;
+# with arguments, only the packages named.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux unifont
-          xvfb xauth xdotool imagemagick)
+          xvfb xauth xdotool imagemagick emscripten node-acorn)
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,7 +4,14 @@
 # line arguments may stand in <name>.args; directories <name>.A and <name>.B,
 # if present, are copied in as the contents of drives A and B.
 # With -DREGEN=ON the outputs are copied over the expected files instead.
+# With -DLAUNCHER=PROGRAM the program BIN is run by it (node, for the
+# WebAssembly build). With -DSAME_DRIVES_AS=DIR the drives the run leaves
+# behind must hold the same files, byte for byte, as DIR/A and DIR/B (another
+# build's run of the same script).
 cmake_minimum_required(VERSION 3.25)
+if(NOT EXISTS ${BIN})
+  message(FATAL_ERROR "skipped: no program at ${BIN}")
+endif()
 get_filename_component(dir ${SCRIPT} DIRECTORY)
 get_filename_component(name ${SCRIPT} NAME_WE)
 set(base ${dir}/${name})
@@ -23,7 +30,7 @@ if(EXISTS ${base}.args)
 endif()
 
 execute_process(
-  COMMAND ${BIN} --headless --keys ${SCRIPT} --screen ${WORK}/out.screen
+  COMMAND ${LAUNCHER} ${BIN} --headless --keys ${SCRIPT} --screen ${WORK}/out.screen
           --attributes ${WORK}/out.attr --sound-log ${WORK}/out.sound
           --drive A=${WORK}/A --drive B=${WORK}/B ${extra}
   WORKING_DIRECTORY ${WORK}
@@ -63,6 +70,23 @@ foreach(kind screen attr sound)
     endif()
   endif()
 endforeach()
+if(SAME_DRIVES_AS)
+  foreach(letter A B)
+    file(GLOB_RECURSE ours RELATIVE ${WORK}/${letter} ${WORK}/${letter}/*)
+    file(GLOB_RECURSE theirs RELATIVE ${SAME_DRIVES_AS}/${letter} ${SAME_DRIVES_AS}/${letter}/*)
+    if(NOT "${ours}" STREQUAL "${theirs}")
+      string(APPEND failed "drive ${letter} holds [${ours}], ${SAME_DRIVES_AS}/${letter} [${theirs}]\n")
+      continue()
+    endif()
+    foreach(f ${ours})
+      execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAME_DRIVES_AS}/${letter}/${f}
+                              ${WORK}/${letter}/${f} RESULT_VARIABLE differs)
+      if(differs)
+        string(APPEND failed "drive ${letter}: ${f} differs from ${SAME_DRIVES_AS}/${letter}/${f}\n")
+      endif()
+    endforeach()
+  endforeach()
+endif()
 if(failed)
   message(FATAL_ERROR "${name}:\n${failed}")
 endif()

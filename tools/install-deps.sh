@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, where missing.
+# Installs the Debian 12 packages the build and the tests need, where missing;
+# with arguments, only the packages named.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux unifont
           xvfb xauth xdotool imagemagick
           dpkg-dev lintian desktop-file-utils appstream man-db groff-base
+          emscripten node-acorn
           libncurses-dev)  # ncurses: only for bench/curses_reference, a yardstick for the terminal's bytes
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -14,8 +14,12 @@
 #include "app/audio_setup.h"
 #include "app/headless_setup.h"
 #include "app/program.h"
+#ifdef GLIMMER_HAVE_TERMINAL
 #include "app/terminal_setup.h"
+#endif
+#ifdef GLIMMER_HAVE_WINDOW
 #include "app/window_setup.h"
+#endif
 #include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
 #include "frontends/headless/key_script.h"
@@ -30,6 +34,7 @@ struct HeadlessSettings {
   std::string screen;
   std::string attributes;
   std::string soundLog;
+  std::string screenshot;  // --screenshot FILE.png, where the window front end is built
 };
 
 // "A=DIR" or "b=DIR" -> letter and directory.
@@ -47,7 +52,7 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
 }
 
 int runHeadless(const HeadlessSettings& settings, CommonOptions common,
-                const AudioSettings& audio, const WindowSettings& window) {
+                const AudioSettings& audio) {
   // Everything named on the command line is checked before anything runs.
   std::optional<ScriptInput> script;
   std::unique_ptr<OutputFile> screenFile, attributesFile, screenshotFile;
@@ -57,7 +62,7 @@ int runHeadless(const HeadlessSettings& settings, CommonOptions common,
     script.emplace(settings.keys);
     screenFile = openOutput(settings.screen);
     attributesFile = openOutput(settings.attributes);
-    screenshotFile = openOutput(window.screenshot);
+    screenshotFile = openOutput(settings.screenshot);
     temporaryDrives.emplace(common);
     // Last, as it is cut short here: the log is written as the run goes.
     if (!settings.soundLog.empty()) {
@@ -89,7 +94,9 @@ int runHeadless(const HeadlessSettings& settings, CommonOptions common,
     std::cout << headless::screenText(screen) << std::flush;
   }
   if (attributesFile) attributesFile->write(headless::attributeText(screen));
+#ifdef GLIMMER_HAVE_WINDOW
   if (screenshotFile) screenshotFile->write(screenshotPng(screen));
+#endif
   return status;
 }
 
@@ -117,8 +124,12 @@ int main(int argc, char** argv) {
   CommonOptions common;
   HeadlessSettings headlessSettings;
   AudioSettings audio;
+#ifdef GLIMMER_HAVE_TERMINAL
   TerminalSettings terminal;
+#endif
+#ifdef GLIMMER_HAVE_WINDOW
   WindowSettings window;
+#endif
   std::vector<std::string> driveMappings;
 
   app.add_option("--drive", driveMappings,
@@ -145,8 +156,12 @@ int main(int argc, char** argv) {
                  "Write every sound entry queued here (with --headless)")
       ->needs(headlessFlag);
   addAudioOptions(app, audio);
+#ifdef GLIMMER_HAVE_TERMINAL
   addTerminalOptions(app, terminal);
+#endif
+#ifdef GLIMMER_HAVE_WINDOW
   addWindowOptions(app, window);
+#endif
   app.footer(app.get_footer() + "\n\n" + kPlayingHelp);
 
   try {
@@ -172,14 +187,24 @@ int main(int argc, char** argv) {
         std::cerr << "glimmerdome: --headless needs --keys SCRIPT (see --help)\n";
         return 2;
       }
-      return runHeadless(headlessSettings, common, audio, window);
+#ifdef GLIMMER_HAVE_WINDOW
+      headlessSettings.screenshot = window.screenshot;
+#endif
+      return runHeadless(headlessSettings, common, audio);
     }
+#ifdef GLIMMER_HAVE_WINDOW
     if (!window.screenshot.empty()) {
       std::cerr << "glimmerdome: --screenshot needs --headless (see --help)\n";
       return 2;
     }
     if (window.window) return runInWindow(window, common, audio);
+#endif
+#ifdef GLIMMER_HAVE_TERMINAL
     return runInTerminal(terminal, common, audio);
+#else
+    std::cerr << "glimmerdome: this build only plays key scripts: use --headless --keys FILE\n";
+    return 2;
+#endif
   } catch (const std::exception& e) {
     std::cerr << "glimmerdome: " << e.what() << "\n";
     return 1;

@@ -1,7 +1,9 @@
 #include "frontends/window/glyph_font.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -116,6 +118,19 @@ GlyphFont GlyphFont::parse(std::istream& in, const std::string& name) {
     }
   }
   return font;
+}
+
+void GlyphFont::writeHex(std::ostream& out) const {
+  std::set<char32_t> written;
+  for (int c = 0; c < 256; ++c) {
+    const auto code = static_cast<uint8_t>(c);
+    const char32_t cp = cp437::toUnicode(code);
+    if (!written.insert(cp).second) continue;  // codes sharing a glyph (0 and 32)
+    char line[5 + 1 + 2 * kGlyphHeight + 2];
+    int n = std::snprintf(line, sizeof line, "%04X:", static_cast<unsigned>(cp));
+    for (uint8_t row : glyphs_[code]) n += std::snprintf(line + n, sizeof line - n, "%02X", row);
+    out << line << '\n';
+  }
 }
 
 }  // namespace gd::window

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +33,10 @@ class GlyphFont {
   static GlyphFont parse(std::istream& in, const std::string& name);
 
   const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
+
+  // Writes these glyphs in the same format, 8x16 each, one line per code
+  // point the 256 codes use: a small font of just what the screen draws.
+  void writeHex(std::ostream& out) const;
 
  private:
   std::array<Glyph, 256> glyphs_{};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -152,6 +153,26 @@ TEST(GlyphFont, BadFontsGiveErrorsNamingTheProblem) {
       EXPECT_NE(std::string(e.what()).find("fixture.hex"), std::string::npos) << e.what();
     }
   }
+}
+
+// The page's small font: written out and read back, every code keeps its
+// glyph, a wide glyph included (written narrowed), one line per code point.
+TEST(GlyphFont, WrittenFontReadsBackTheSame) {
+  std::istringstream wideIn(fixtureFont(U'☺', std::string(32, '0') + "C003" + std::string(28, '0')));
+  const GlyphFont fixture = GlyphFont::parse(wideIn, "fixture");
+  for (const GlyphFont* font : {&installedFont(), &fixture}) {
+    std::ostringstream written;
+    font->writeHex(written);
+    std::istringstream in(written.str());
+    const GlyphFont back = GlyphFont::parse(in, "written");
+    for (int c = 0; c < 256; ++c) {
+      EXPECT_EQ(back.glyph(static_cast<uint8_t>(c)), font->glyph(static_cast<uint8_t>(c))) << "code " << c;
+    }
+    const std::string text = written.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 255);  // 0 and 32 share U+0020
+    EXPECT_NE(text.find("263A:"), std::string::npos);
+  }
+  EXPECT_EQ(fixture.glyph(1)[8], 0x81);  // the wide fixture glyph, narrowed
 }
 
 TEST(GlyphFont, MissingFileNamesTheFile) {

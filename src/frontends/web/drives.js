@@ -1,0 +1,31 @@
+// Drives A and B of the page live in the browser's storage (IndexedDB, through
+// Emscripten's IDBFS), mounted at /A and /B before the program starts. A drive
+// found empty (the first visit) is given the shipped instruction file. With
+// Asyncify, the program's own fsync of a file it commits writes the drive
+// through to the storage; if the storage is refused, the drives still work
+// for this visit and the program's writes end in its disk messages.
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(() => {
+  const drives = ['/A', '/B'];
+  addRunDependency('drives');
+  for (const dir of drives) {
+    FS.mkdir(dir);
+    FS.mount(IDBFS, {}, dir);
+  }
+  FS.syncfs(true, (loadError) => {
+    Module['driveError'] = loadError || null;
+    const empty = drives.filter((dir) => FS.readdir(dir).length === 2);  // only . and ..
+    if (loadError || empty.length === 0) {
+      removeRunDependency('drives');
+      return;
+    }
+    fetch('INSTRUC.TXT')
+      .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error(reply.statusText))))
+      .then((text) => {
+        for (const dir of empty) FS.writeFile(`${dir}/INSTRUC.TXT`, new Uint8Array(text));
+        return new Promise((done) => FS.syncfs(false, done));
+      })
+      .catch(() => {})  // no instruction file: the drives start empty, as a fresh disk would
+      .finally(() => removeRunDependency('drives'));
+  });
+});

@@ -7,6 +7,7 @@
 #pragma once
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -35,7 +36,11 @@ class FrameTap final : public Host {
   static constexpr us kPlayerAnswer{1000000};
 
   FrameTap(const TextScreen& screen, std::vector<headless::Step> steps)
-      : screen_(screen), inner_(screen, std::move(steps)) {}
+      : screen_(screen),
+        inner_(screen, [steps = std::move(steps), next = std::size_t{0}]() mutable -> std::optional<headless::Step> {
+          if (next == steps.size()) return std::nullopt;
+          return std::move(steps[next++]);
+        }) {}
 
   void fetchKeys(Keyboard& keyboard, bool wait) override {
     if (wait) advance(kPlayerAnswer);

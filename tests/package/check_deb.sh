@@ -79,20 +79,23 @@ for icon in "$r"/share/icons/hicolor/*/apps/glimmerdome.png; do
   [ "$(identify -format '%wx%h' "$icon")" = "$size" ] || bad "$icon is not $size"
 done
 
-# Run from the unpacked root: version, and a key script on default drives that
-# get the installed instruction file and show its first page.
+# Run from the unpacked root: version; a headless key script, whose fresh
+# drives get the installed instruction file and show its first page; and the
+# game started in a terminal (a pty, ended by SIGTERM once it is up), whose
+# default drives get the installed instruction file.
 keys="$tmp/hints.keys"
 printf 'key Space\ntype A\nkey Enter\nkey G\nidle 1\nkey Y\n' >"$keys"
 run_installed() {  # run_installed PROGRAM SHARED_INSTRUC.TXT LABEL
   local bin=$1 shipped=$2 label=$3 xdg="$tmp/xdg-$3"
   "$bin" --version | grep -qx "glimmerdome $version" || bad "$label: --version"
-  (cd / && XDG_DATA_HOME="$xdg" "$bin" --headless --keys "$keys" --screen "$tmp/$label.screen") ||
+  (cd / && "$bin" --headless --keys "$keys" --screen "$tmp/$label.screen") ||
     bad "$label: headless run"
+  grep -q "G L I M M E R D O M E" "$tmp/$label.screen" || bad "$label: the instructions were not shown: $(cat "$tmp/$label.screen")"
+  (cd / && XDG_DATA_HOME="$xdg" timeout -s TERM 3 script -qec "$bin --no-audio" /dev/null </dev/null >/dev/null 2>&1)
   for letter in A B; do
     cmp -s "$xdg/glimmerdome/$letter/INSTRUC.TXT" "$shipped" ||
       bad "$label: default drive $letter did not get $shipped"
   done
-  grep -q "G L I M M E R D O M E" "$tmp/$label.screen" || bad "$label: the instructions were not shown: $(cat "$tmp/$label.screen")"
 }
 run_installed "$r/games/glimmerdome" "$r/share/games/glimmerdome/INSTRUC.TXT" package
 

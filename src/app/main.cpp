@@ -15,7 +15,7 @@
 #include "app/window_setup.h"
 #include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "console/errors.h"
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 #include "frontends/terminal/key_recorder.h"
 #include "frontends/terminal/terminal_device.h"
 #include "frontends/terminal/terminal_host.h"

@@ -7,7 +7,7 @@
 
 #include "console/host.h"
 #include "console/text_screen.h"
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 
 namespace gd::headless {
 

@@ -4,7 +4,7 @@
 
 #include "console/errors.h"
 #include "frontends/headless/headless_host.h"
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 #include "support/test_console.h"
 
 namespace gd::headless {

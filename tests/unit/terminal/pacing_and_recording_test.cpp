@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 #include "frontends/terminal/key_recorder.h"
 #include "console/pacing.h"
 

@@ -15,7 +15,6 @@
 #include "app/window_setup.h"
 #include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
-#include "console/key_script.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ using namespace gd;
 
 struct HeadlessSettings {
   bool enabled = false;
-  std::string keys;
   std::string screen;
   std::string attributes;
   std::string soundLog;
@@ -39,19 +37,9 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
 }
 
 int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
-                const AudioSettings& audio, const WindowSettings& window) {
-  std::ifstream scriptFile(settings.keys);
-  if (!scriptFile) {
-    std::cerr << "glimmerdome: cannot read key script " << settings.keys << "\n";
-    return 2;
-  }
-  std::vector<headless::Step> steps;
-  try {
-    steps = headless::parseScript(scriptFile);
-  } catch (const headless::ScriptError& e) {
-    std::cerr << "glimmerdome: " << settings.keys << ": " << e.what() << "\n";
-    return 2;
-  }
+                const WindowSettings& window) {
+  KeyFiles keyFiles;
+  if (!keyFiles.open(common, "")) return 2;
   std::unique_ptr<std::ofstream> soundLog;
   if (!settings.soundLog.empty()) {
     soundLog = std::make_unique<std::ofstream>(settings.soundLog, std::ios::trunc);
@@ -60,11 +48,15 @@ int runHeadless(const HeadlessSettings& settings, const CommonOptions& common,
       return 2;
     }
   }
-  TextScreen screen;
-  headless::HeadlessHost host(screen, std::move(steps));
-  std::unique_ptr<Speaker> speaker = makeSpeaker(audio, true, soundLog.get());
-  int status = runOnHost(host, screen, *speaker, common, 0);
-  speaker.reset();
+  headless::HeadlessHost host;
+  MachineOptions machineOptions;
+  machineOptions.keyboard = keyFiles.keyboard(0, false);
+  machineOptions.soundLog = soundLog.get();
+  Machine machine(host, std::move(machineOptions));
+  const int status = runMachine(machine, common);
+  machine.speaker().shutdown();
+  soundLog.reset();
+  const TextScreen& screen = machine.screen();
   if (settings.screen.empty()) {
     std::cout << headless::screenText(screen) << std::flush;
   } else {
@@ -102,8 +94,13 @@ int main(int argc, char** argv) {
       ->type_name("N");
   auto* headlessFlag = app.add_flag("--headless", headlessSettings.enabled,
                                     "Play a key script on an in-memory screen (no terminal)");
-  app.add_option("--keys", headlessSettings.keys, "Key script to play (with --headless)")
-      ->needs(headlessFlag);
+  app.add_option("--keys", common.keysPath,
+                 "Key script to play: at once with --headless, else at the pace of play (then "
+                 "the player takes over)")
+      ->type_name("FILE");
+  app.add_option("--record", common.recordPath,
+                 "Write a key script of this run to FILE (replay it with --headless --keys FILE)")
+      ->type_name("FILE");
   app.add_option("--screen", headlessSettings.screen,
                  "Write the final screen here (with --headless; default standard output)")
       ->needs(headlessFlag);
@@ -136,11 +133,11 @@ int main(int argc, char** argv) {
 
   try {
     if (headlessSettings.enabled) {
-      if (headlessSettings.keys.empty()) {
+      if (common.keysPath.empty()) {
         std::cerr << "glimmerdome: --headless needs --keys SCRIPT (see --help)\n";
         return 2;
       }
-      return runHeadless(headlessSettings, common, audio, window);
+      return runHeadless(headlessSettings, common, window);
     }
     if (!window.screenshot.empty()) {
       std::cerr << "glimmerdome: --screenshot needs --headless (see --help)\n";

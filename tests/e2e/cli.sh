@@ -28,7 +28,8 @@ expect 2 'line 2: unknown key name' -- "$bin" --headless --keys "$tmp/bad.keys"
 expect 2 'cannot read key script' -- "$bin" --headless --keys "$tmp/missing.keys"
 expect 2 'drive letter must be A or B' -- "$bin" --headless --keys "$tmp/ok.keys" --drive C="$tmp"
 expect 2 'LETTER=DIR' -- "$bin" --headless --keys "$tmp/ok.keys" --drive A
-expect 2 'needs.*headless|requires' -- "$bin" --keys "$tmp/ok.keys"
+# Without --headless a script plays live, which needs a terminal (or --window).
+expect 2 'must be a terminal' -- "$bin" --keys "$tmp/ok.keys" </dev/null
 # A run that ends with the script: status 0 and the screen on standard output.
 expect 0 'Type A or B' -- "$bin" --headless --keys "$tmp/ok.keys" --drive A="$tmp" --drive B="$tmp"
 # Without --drive, A and B are made under the user's data directory, each with

@@ -7,47 +7,18 @@
 
 #include "console/cp437.h"
 #include "console/errors.h"
-#include "console/keyboard.h"
 
 namespace gd::headless {
 
-HeadlessHost::HeadlessHost(const TextScreen& screen, std::vector<Step> steps)
-    : screen_(screen), steps_(std::move(steps)) {}
+void HeadlessHost::fetchKeys(Keyboard&, bool) { throw HostClosed{}; }
 
-void HeadlessHost::fetchKeys(Keyboard& keyboard, bool wait) {
-  while (next_ < steps_.size()) {
-    const Step& step = steps_[next_];
-    switch (step.kind) {
-      case Step::Kind::Screen:
-        writeFile(step.file, screenText(screen_));
-        ++next_;
-        break;
-      case Step::Kind::Idle:
-        // Waits skip idle steps; each poll that finds the queue empty uses one.
-        if (idleLeft_ < 0) idleLeft_ = step.idle;
-        if (wait || idleLeft_ == 0) {
-          idleLeft_ = -1;
-          ++next_;
-          break;
-        }
-        if (--idleLeft_ == 0) {
-          idleLeft_ = -1;
-          ++next_;
-        }
-        return;
-      case Step::Kind::Keys:
-        for (const ScriptKey& k : step.keys) {
-          if (k.isBreak) {
-            keyboard.pressBreak();
-          } else {
-            keyboard.press(k.key);
-          }
-        }
-        ++next_;
-        return;
-    }
-  }
-  throw HostClosed{};
+std::optional<Step> ScriptPlayer::next() {
+  if (next_ == steps_.size()) return std::nullopt;
+  return std::move(steps_[next_++]);
+}
+
+void ScriptPlayer::screenReached(const std::string& file, const TextScreen& screen) {
+  writeFile(file, screenText(screen));
 }
 
 std::string screenText(const TextScreen& screen) {

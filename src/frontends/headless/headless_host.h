@@ -1,29 +1,35 @@
-// The headless front end: plays the program from a key script on the
-// in-memory console, with no terminal, no audio device and no wall clock.
+// The headless front end: the program plays a key script (the keyboard's
+// player) on the in-memory console, with no terminal, no audio device and no
+// wall clock.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/host.h"
-#include "console/text_screen.h"
+#include "console/key_recorder.h"
 #include "console/key_script.h"
+#include "console/text_screen.h"
 
 namespace gd::headless {
 
+// No input of its own: once the keyboard's script has ended, the run ends.
 class HeadlessHost final : public Host {
  public:
-  HeadlessHost(const TextScreen& screen, std::vector<Step> steps);
-
-  // Takes script steps until one delivers keys (or, for a poll, an idle step
-  // makes it find nothing). No step left: HostClosed.
   void fetchKeys(Keyboard& keyboard, bool wait) override;
+};
+
+// Plays parsed script steps; a `screen FILE` step writes the screen there.
+class ScriptPlayer final : public KeyPlayer {
+ public:
+  explicit ScriptPlayer(std::vector<Step> steps) : steps_(std::move(steps)) {}
+  std::optional<Step> next() override;
+  void screenReached(const std::string& file, const TextScreen& screen) override;
 
  private:
-  const TextScreen& screen_;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
-  long idleLeft_ = -1;  // polls still to be idle from the current idle step
 };
 
 // The screen as 25 lines of 80 glyphs in UTF-8.

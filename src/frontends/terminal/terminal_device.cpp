@@ -14,9 +14,12 @@ namespace gd::term {
 namespace {
 
 constexpr int kCells = TextScreen::kRows * TextScreen::kCols;
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// Asked to end: the run ends in order, as by the quit key (files closed, the
+// recording complete, the terminal restored). A second one ends it at once.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kEndCount = sizeof kEndSignals / sizeof kEndSignals[0];
 
 // Everything the restore needs, in plain memory that signal handlers read.
 struct Shared {
@@ -37,6 +40,8 @@ struct Shared {
   ColorMode finalMode[2] = {ColorMode::Ansi16, ColorMode::Ansi16};
   volatile sig_atomic_t finalIndex = 0;
   struct sigaction oldFatal[kFatalCount];
+  struct sigaction oldEnd[kEndCount];
+  volatile sig_atomic_t endAsked = 0;  // the signal that asked for the end, 0 none
   struct sigaction oldStop {}, oldCont{}, oldWinch{};
   std::terminate_handler oldTerminate = nullptr;
 };
@@ -113,6 +118,17 @@ void onFatal(int sig) {
   // SA_RESETHAND gave the signal its default action back; it is delivered
   // again as this handler returns (a fault simply happens again).
   raise(sig);
+}
+
+void onEnd(int sig) {
+  if (g.endAsked) {
+    restore(true);
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  g.endAsked = sig;
+  notify('E');
 }
 
 void onStop(int);
@@ -205,6 +221,14 @@ bool TerminalDevice::open(std::string& error) {
     sa.sa_flags = SA_RESETHAND;
     sigaction(kFatalSignals[i], &sa, &g.oldFatal[i]);
   }
+  g.endAsked = 0;
+  for (int i = 0; i < kEndCount; ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = onEnd;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(kEndSignals[i], &sa, &g.oldEnd[i]);
+  }
   sigaction(SIGTSTP, nullptr, &g.oldStop);
   installStop();
   struct sigaction sa {};
@@ -237,6 +261,7 @@ void TerminalDevice::close(const TextScreen::Cells* cells, int rows, ColorMode m
   restore(false);
   if (wasActive && cells != nullptr && rows > 0) writeFinalScreen(cells->data(), rows, mode, sinkToOut, nullptr);
   for (int i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g.oldFatal[i], nullptr);
+  for (int i = 0; i < kEndCount; ++i) sigaction(kEndSignals[i], &g.oldEnd[i], nullptr);
   sigaction(SIGTSTP, &g.oldStop, nullptr);
   sigaction(SIGCONT, &g.oldCont, nullptr);
   sigaction(SIGWINCH, &g.oldWinch, nullptr);
@@ -284,6 +309,7 @@ int TerminalDevice::takeSignals() {
     for (ssize_t i = 0; i < n; ++i) {
       if (buf[i] == 'W') bits |= kResized;
       if (buf[i] == 'C') bits |= kResumed;
+      if (buf[i] == 'E') bits |= kEndAsked;
     }
   }
   return bits;
@@ -312,5 +338,7 @@ void TerminalDevice::keepFinalScreen(const TextScreen::Cells& cells, int rows, C
 }
 
 void TerminalDevice::suspend() { raise(SIGTSTP); }
+
+int TerminalDevice::endSignal() { return g.endAsked; }
 
 }  // namespace gd::term

@@ -1,7 +1,8 @@
 // The controlling terminal: raw mode, the alternate screen and hidden cursor,
 // the kitty keyboard flags, and getting all of it back, from a normal end, a
-// signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, a crash) or an uncaught
-// exception. Ctrl+Z and SIGTSTP leave the terminal as found while stopped and
+// fatal signal (SIGQUIT, a crash) or an uncaught exception. SIGTERM, SIGHUP
+// and SIGINT ask for an orderly end (kEndAsked), which the host turns into the
+// quit key's end. Ctrl+Z and SIGTSTP leave the terminal as found while stopped and
 // take it again on resume. One device per process.
 #pragma once
 #include <cstddef>
@@ -19,7 +20,7 @@ class TerminalDevice {
     int rows = 0;
     int cols = 0;
   };
-  enum SignalBits { kResized = 1, kResumed = 2 };
+  enum SignalBits { kResized = 1, kResumed = 2, kEndAsked = 4 };
 
   TerminalDevice(int inFd, int outFd);
   ~TerminalDevice();
@@ -56,6 +57,9 @@ class TerminalDevice {
   void noteCursorShapeSet();
   // The screen the signal-time restore leaves on the main screen.
   void keepFinalScreen(const TextScreen::Cells& cells, int rows, ColorMode mode);
+
+  // The signal (SIGTERM, SIGHUP, SIGINT) that asked for an orderly end, or 0.
+  static int endSignal();
 
   // Ctrl+Z: the terminal as found, the process stopped; returns on resume
   // with the terminal taken again (and kResumed signalled).

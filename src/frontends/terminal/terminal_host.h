@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/speaker.h"
@@ -29,16 +30,6 @@ struct TerminalOptions {
   bool queryTerminal = true;
 
   static constexpr int kDefaultSpeed = pacing::kDefaultSpeed;
-};
-
-// Sees every key the keyboard is given and every poll that found nothing:
-// enough to write a key script that replays the run (see KeyRecorder).
-class InputObserver {
- public:
-  virtual ~InputObserver() = default;
-  virtual void idlePoll() = 0;
-  virtual void keyDelivered(Key key) = 0;
-  virtual void breakDelivered() = 0;
 };
 
 class TerminalHost final : public Host {
@@ -63,13 +54,13 @@ class TerminalHost final : public Host {
   // repeat every 30 to 70 ms; a hand rarely strikes one key that fast).
   static constexpr auto kRepeatInterval = std::chrono::milliseconds(100);
 
-  TerminalHost(TerminalDevice& device, const TextScreen& screen, const TerminalOptions& options);
+  TerminalHost(TerminalDevice& device, const TerminalOptions& options);
 
+  void connect(Console& console) override;
   // Asks the terminal what it supports, turns that on, checks the window's
-  // size and shows the first frame. The device must be open.
+  // size and shows the first frame. The device must be open and the host
+  // connected to its machine.
   void start();
-  void setSpeaker(Speaker* speaker) { speaker_ = speaker; }
-  void setObserver(InputObserver* observer) { observer_ = observer; }
 
   void fetchKeys(Keyboard& keyboard, bool wait) override;
   void pace(Pace pace) override;
@@ -86,7 +77,6 @@ class TerminalHost final : public Host {
   uint64_t bytesWritten() const { return bytesWritten_; }
 
  private:
-  void attach(Keyboard& keyboard);
   void handle(const InputEvent& e, Clock::time_point now);
   void deliverKey(const InputEvent& e);
   // Hands held keys typed before `until` to the keyboard (all: no limit).
@@ -113,14 +103,12 @@ class TerminalHost final : public Host {
   void writeOut(const std::string& bytes);
 
   TerminalDevice& device_;
-  const TextScreen& screen_;
+  const TextScreen* screen_ = nullptr;
   TerminalOptions options_;
   VtRenderer renderer_;
   KeyDecoder decoder_;
   Speaker* speaker_ = nullptr;
-  InputObserver* observer_ = nullptr;
   Keyboard* keyboard_ = nullptr;
-  std::deque<InputEvent> early_;  // keys typed before the keyboard existed
 
   PassClock passClock_;
   PassClock flashClock_;

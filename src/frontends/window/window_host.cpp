@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 #include "console/errors.h"
@@ -31,11 +32,36 @@ int fittingScale(int wanted) {
   return scale;
 }
 
+volatile sig_atomic_t endSignal = 0;
+
+// SIGTERM, SIGHUP and SIGINT end the run in order, as closing the window does
+// (the wait wakes on the quit event); a second one ends it at once.
+void onEndSignal(int sig) {
+  if (endSignal != 0) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  endSignal = sig;
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);  // as SDL's own handler does
+}
+
+void installEndSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
-WindowHost::WindowHost(const TextScreen& screen, const GlyphFont& font, const WindowOptions& options)
-    : screen_(screen),
-      font_(font),
+int WindowHost::endSignal() { return window::endSignal; }
+
+WindowHost::WindowHost(const GlyphFont& font, const WindowOptions& options)
+    : font_(font),
       options_(options),
       passClock_(std::chrono::nanoseconds(1'000'000'000LL / std::max(1, options.passesPerSecond))),
       flashClock_(kFlashFrame),
@@ -72,6 +98,7 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   videoStarted_ = true;
+  installEndSignals();
   const int scale = fittingScale(std::max(1, options_.scale));
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -111,14 +138,9 @@ bool WindowHost::createTexture() {
   return texture_ != nullptr;
 }
 
-void WindowHost::attach(Keyboard& keyboard) {
-  if (keyboard_ == &keyboard || holding_) return;
-  keyboard_ = &keyboard;
-  while (!early_.empty()) {
-    const KeyAction a = early_.front();
-    early_.pop_front();
-    deliver(a, false);
-  }
+void WindowHost::connect(Console& console) {
+  screen_ = &console.screen;
+  keyboard_ = &console.keyboard;
 }
 
 void WindowHost::drainEvents() {
@@ -194,10 +216,7 @@ void WindowHost::deliver(const KeyAction& action, bool repeat) {
     if (!repeat) delivered_ = true;  // any key dismisses the final screen
     return;
   }
-  if (keyboard_ == nullptr) {
-    if (!repeat) early_.push_back(action);
-    return;
-  }
+  if (keyboard_ == nullptr) return;
   if (action.kind == Kind::Break) {
     if (repeat) return;
     // Silences the speaker at once, whatever the game is doing.
@@ -231,14 +250,14 @@ CursorMark WindowHost::cursorShown(Clock::time_point now) const {
 
 void WindowHost::refresh(Clock::time_point now, bool force) {
   if (renderer_ == nullptr || texture_ == nullptr) return;
-  const uint64_t version = screen_.version();
+  const uint64_t version = screen_->version();
   const bool changed = !drawn_ || version != shownVersion_;
-  if (changed) blinking_ = hasVisibleBlink(screen_.cells(), font_);
+  if (changed) blinking_ = hasVisibleBlink(screen_->cells(), font_);
   const bool blink = blinkOn(now);
   const CursorMark cursor = cursorShown(now);
   const bool stale = changed || cursor != cursorDrawn_ || (blinking_ && blink != shownBlink_);
   if (stale && (force || now - lastFrame_ >= options_.frameInterval)) {
-    rasterize(screen_.cells(), font_, blink, cursor, image_);
+    rasterize(screen_->cells(), font_, blink, cursor, image_);
     SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), Image::kPitch);
     ++rendered_;
     drawn_ = true;
@@ -264,7 +283,7 @@ void WindowHost::present() {
 WindowHost::Clock::time_point WindowHost::nextWake(Clock::time_point now) const {
   Clock::time_point wake = Clock::time_point::max();
   if (texture_ == nullptr) return wake;  // nothing can be drawn
-  if (!drawn_ || screen_.version() != shownVersion_ || exposed_ ||
+  if (!drawn_ || screen_->version() != shownVersion_ || exposed_ ||
       cursorShown(now) != cursorDrawn_) {
     wake = std::min(wake, lastFrame_ + options_.frameInterval);
   }
@@ -300,9 +319,8 @@ void WindowHost::waitUntil(std::optional<Clock::time_point> deadline, bool stopO
   }
 }
 
-void WindowHost::fetchKeys(Keyboard& keyboard, bool wait) {
+void WindowHost::fetchKeys(Keyboard&, bool wait) {
   delivered_ = false;
-  attach(keyboard);  // may deliver keys pressed before the keyboard existed
   if (wait) {
     waitUntil(std::nullopt, true);
     return;
@@ -343,9 +361,8 @@ void WindowHost::pace(Pace pace) {
   }
 }
 
-void WindowHost::waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) {
+void WindowHost::waitAWhile(Keyboard&, std::chrono::microseconds limit) {
   delivered_ = false;
-  attach(keyboard);
   waitUntil(Clock::now() + limit, true);
 }
 
@@ -353,7 +370,7 @@ void WindowHost::setCursor(CursorShape shape) {
   if (shape == CursorShape::Hidden) {
     cursorWanted_ = CursorMark{};
   } else {
-    cursorWanted_ = CursorMark{shape, screen_.row(), screen_.col()};
+    cursorWanted_ = CursorMark{shape, screen_->row(), screen_->col()};
   }
 }
 
@@ -361,7 +378,6 @@ void WindowHost::holdFinalScreen() {
   if (window_ == nullptr || closed_) return;
   holding_ = true;
   keyboard_ = nullptr;
-  early_.clear();
   SDL_SetWindowTitle(window_, kEndedTitle);
   // As the program leaves it: an underline cursor at the print position.
   setCursor(CursorShape::Underline);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
@@ -45,13 +46,15 @@ class WindowHost final : public Host {
   static constexpr auto kFlashFrame = pacing::kFlashFrame;
   static constexpr auto kTallyStep = pacing::kTallyStep;
 
-  WindowHost(const TextScreen& screen, const GlyphFont& font, const WindowOptions& options);
+  WindowHost(const GlyphFont& font, const WindowOptions& options);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  // Opens the window and shows the screen. False, with the reason, when no
-  // window can be had (no display, no renderer).
+  void connect(Console& console) override;
+  // Opens the window and shows the screen (the host must be connected to its
+  // machine). False, with the reason, when no window can be had (no display,
+  // no renderer).
   bool open(std::string& error);
 
   void fetchKeys(Keyboard& keyboard, bool wait) override;
@@ -59,6 +62,8 @@ class WindowHost final : public Host {
   void waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) override;
   void setCursor(CursorShape shape) override;
 
+  // The signal (SIGTERM, SIGHUP, SIGINT) that closed the window, or 0.
+  static int endSignal();
   // The player closed the window or pressed the quit key.
   bool closedByPlayer() const { return closed_; }
   // After the program has ended by itself: keeps its last screen shown, with
@@ -72,7 +77,6 @@ class WindowHost final : public Host {
   uint64_t framesPresented() const { return presented_; }
 
  private:
-  void attach(Keyboard& keyboard);
   void drainEvents();
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);
@@ -92,7 +96,7 @@ class WindowHost final : public Host {
   bool createTexture();
   void toggleFullscreen();
 
-  const TextScreen& screen_;
+  const TextScreen* screen_ = nullptr;
   const GlyphFont& font_;
   WindowOptions options_;
 
@@ -103,7 +107,6 @@ class WindowHost final : public Host {
   bool fullscreen_ = false;
 
   Keyboard* keyboard_ = nullptr;
-  std::deque<KeyAction> early_;  // keys pressed before the keyboard existed
   bool lastKeyRepeat_ = false;   // the key event that a text event follows
   bool delivered_ = false;
   bool closed_ = false;

@@ -70,9 +70,13 @@ TEST(KeyScript, StepsAndTypeText) {
 
 // Polls use idle steps one at a time; waits skip them; the end closes the run.
 TEST(HeadlessHost, IdleStepsAndTheEndOfTheScript) {
-  test::TestConsole tc;
-  HeadlessHost host(tc.screen, parse("idle 2\nkey A\nidle 5\nkey B\n"));
-  Keyboard kb(tc.screen, tc.speaker, host);
+  test::RecordingSpeaker speaker;
+  HeadlessHost host;
+  ScriptPlayer player(parse("idle 2\nkey A\nidle 5\nkey B\n"));
+  MachineOptions o = test::standInSpeaker(speaker);
+  o.keyboard.player = &player;
+  Machine machine(host, std::move(o));
+  Keyboard& kb = machine.keyboard();
   EXPECT_EQ(kb.poll(), "");
   EXPECT_EQ(kb.poll(), "");
   EXPECT_EQ(kb.poll(), "A");

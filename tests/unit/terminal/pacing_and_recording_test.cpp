@@ -1,12 +1,17 @@
 // The pass schedule's arithmetic, and the key script written while playing.
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "console/errors.h"
+#include "console/key_recorder.h"
 #include "console/key_script.h"
-#include "frontends/terminal/key_recorder.h"
+#include "console/machine.h"
 #include "console/pacing.h"
+#include "frontends/headless/headless_host.h"
+#include "support/test_console.h"
 
 namespace gd::term {
 namespace {
@@ -39,39 +44,50 @@ TEST(PassClock, ALongStallStartsAfreshInsteadOfRacing) {
   EXPECT_EQ(clock.next(t0 + 10s + 1ms), t0 + 10s + 50ms);
 }
 
-std::string recorded(void (*play)(KeyRecorder&)) {
+// What the keyboard records: every key it was given and every poll that
+// found nothing, idle polls counted together; a player fed the recording
+// makes the same reads see the same keys.
+TEST(KeyRecorder, RecordsWhatEachReadSawAndReplaysIt) {
   std::ostringstream out;
+  std::vector<std::string> live;
   {
-    KeyRecorder rec(out, [](Key key, bool isBreak) {
-      return headless::keyLine(headless::ScriptKey{key, isBreak});
-    });
-    play(rec);
+    KeyRecorder rec(out, "recorded");
+    test::ScriptedHost host;
+    for (int i = 0; i < 2087; ++i) host.keys.push_back(test::ScriptedHost::idle());
+    host.keys.push_back(Key::ch('g'));
+    host.keys.push_back(test::ScriptedHost::idle());
+    host.keys.push_back(Key::extended(scan::Left));
+    host.keys.push_back(Key::ch(13));
+    host.keys.push_back(test::ScriptedHost::breakKey());
+    host.keys.push_back(Key::ch(130));
+    host.keys.push_back(test::ScriptedHost::idle());
+    host.keys.push_back(test::ScriptedHost::idle());
+    test::RecordingSpeaker speaker;
+    MachineOptions o = test::standInSpeaker(speaker);
+    o.keyboard.recorder = &rec;
+    Machine machine(host, std::move(o));
+    try {
+      for (;;) live.push_back(machine.keyboard().poll());
+    } catch (const HostClosed&) {
+    }
   }
-  return out.str();
-}
-
-TEST(KeyRecorder, CoalescesIdlePollsAndNamesKeys) {
-  const std::string script = recorded([](KeyRecorder& r) {
-    for (int i = 0; i < 2087; ++i) r.idlePoll();
-    r.keyDelivered(Key::ch('g'));
-    r.idlePoll();
-    r.keyDelivered(Key::extended(scan::Left));
-    r.keyDelivered(Key::ch(13));
-    r.breakDelivered();
-    r.keyDelivered(Key::ch(130));
-    r.idlePoll();
-    r.idlePoll();
-  });
+  const std::string script = out.str();
   EXPECT_EQ(script.substr(script.find('\n') + 1),
             "idle 2087\nkey g\nidle 1\nkey Left\nkey Enter\nkey Break\nkey Code 130\nidle 2\n");
-  // And the headless runner reads it back as the same steps.
+
   std::istringstream in(script);
-  const std::vector<headless::Step> steps = headless::parseScript(in);
-  ASSERT_EQ(steps.size(), 8u);
-  EXPECT_EQ(steps[0].idle, 2087);
-  EXPECT_EQ(steps[3].keys.at(0).key, Key::extended(scan::Left));
-  EXPECT_TRUE(steps[5].keys.at(0).isBreak);
-  EXPECT_EQ(steps[6].keys.at(0).key, Key::ch(130));
+  headless::ScriptPlayer player(headless::parseScript(in));
+  headless::HeadlessHost host;
+  test::RecordingSpeaker speaker;
+  MachineOptions o = test::standInSpeaker(speaker);
+  o.keyboard.player = &player;
+  Machine machine(host, std::move(o));
+  std::vector<std::string> replayed;
+  try {
+    for (;;) replayed.push_back(machine.keyboard().poll());
+  } catch (const HostClosed&) {
+  }
+  EXPECT_EQ(replayed, live);
 }
 
 }  // namespace

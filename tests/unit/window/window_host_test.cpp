@@ -11,6 +11,7 @@
 
 #include "console/errors.h"
 #include "console/keyboard.h"
+#include "console/machine.h"
 #include "console/text_screen.h"
 #include "frontends/window/window_host.h"
 #include "support/test_console.h"
@@ -54,23 +55,26 @@ class WindowHostTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     options.frameInterval = 0us;
-    host = std::make_unique<WindowHost>(screen, installedFont(), options);
+    host = std::make_unique<WindowHost>(installedFont(), options);
+    MachineOptions o = test::standInSpeaker(speaker);
+    o.keyboard.queueLimit = 15;
+    machine = std::make_unique<Machine>(*host, std::move(o));
+    keyboard = &machine->keyboard();
     std::string error;
     ASSERT_TRUE(host->open(error)) << error;
-    keyboard = std::make_unique<Keyboard>(screen, speaker, *host);
-    keyboard->setQueueLimit(15);
   }
   void TearDown() override {
-    keyboard.reset();
+    machine.reset();
     host.reset();
     unsetenv("SDL_VIDEODRIVER");
   }
 
-  TextScreen screen;
   test::RecordingSpeaker speaker;
   WindowOptions options;
   std::unique_ptr<WindowHost> host;
-  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Machine> machine;
+  Keyboard* keyboard = nullptr;
+  TextScreen& screen() { return machine->screen(); }
 };
 
 TEST_F(WindowHostTest, KeysReachTheKeyboardAsPcKeyStrings) {
@@ -121,25 +125,9 @@ TEST_F(WindowHostTest, CtrlCIsABreak) {
   EXPECT_EQ(speaker.calls.back(), "stop");
 }
 
-TEST_F(WindowHostTest, KeysPressedBeforeTheFirstReadAreKept) {
+TEST_F(WindowHostTest, KeysPressedDuringAPaceAreKept) {
   pushLetter('x');
-  host->pace(Pace::FlashFrame);  // the host has not seen the keyboard yet
-  // A wait for a key ends at once on the key kept. Should it wait for another,
-  // this timer's key ends the wait and shows up in the queue too.
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
-  const SDL_TimerID timer = SDL_AddTimer(
-      500,
-      [](Uint32, void*) -> Uint32 {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.text[0] = 'y';
-        SDL_PushEvent(&e);
-        return 0;
-      },
-      nullptr);
-  host->fetchKeys(*keyboard, true);
-  SDL_RemoveTimer(timer);
-  SDL_QuitSubSystem(SDL_INIT_TIMER);
+  host->pace(Pace::FlashFrame);
   EXPECT_EQ(keyboard->queued(), 1u);
   EXPECT_EQ(keyboard->poll(), "x");
 }
@@ -178,8 +166,8 @@ TEST_F(WindowHostTest, DrawsOnlyWhenTheScreenChanges) {
   EXPECT_GE(first, 1u);  // the window opens showing the screen
   for (int i = 0; i < 3; ++i) host->fetchKeys(*keyboard, false);
   EXPECT_EQ(host->framesRendered(), first);
-  screen.locate(5, 5);
-  screen.print("HELLO");
+  screen().locate(5, 5);
+  screen().print("HELLO");
   host->fetchKeys(*keyboard, false);
   EXPECT_EQ(host->framesRendered(), first + 1);
   host->fetchKeys(*keyboard, false);
@@ -188,8 +176,8 @@ TEST_F(WindowHostTest, DrawsOnlyWhenTheScreenChanges) {
   host->waitAWhile(*keyboard, 300ms);
   EXPECT_EQ(host->framesRendered(), first + 1);
   // A blinking character is drawn again when the phase turns.
-  screen.setColor(16 + 15, 0);
-  screen.print("*");
+  screen().setColor(16 + 15, 0);
+  screen().print("*");
   host->waitAWhile(*keyboard, 300ms);
   EXPECT_GE(host->framesRendered(), first + 3);
 }
@@ -218,8 +206,7 @@ TEST(WindowHostOpen, NoDisplayIsReported) {
     set("SDL_VIDEODRIVER", c.driver);
     set("DISPLAY", c.display);
     unsetenv("WAYLAND_DISPLAY");
-    TextScreen screen;
-    WindowHost host(screen, installedFont(), WindowOptions{});
+    WindowHost host(installedFont(), WindowOptions{});
     std::string error;
     EXPECT_FALSE(host.open(error)) << (c.driver ? c.driver : "(no driver)");
     EXPECT_FALSE(error.empty());

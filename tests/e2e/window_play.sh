@@ -2,7 +2,7 @@
 # The window front end on a real X server (Xvfb): keys typed with xdotool reach
 # the game, the window shows exactly the screen the core holds (its picture,
 # captured from the X server, equals the headless screenshot of the same keys,
-# scaled 2x), F12 and SIGTERM end a run with status 0, and a run that ends by
+# scaled 2x), F12 ends a run with status 0, SIGTERM in order with status 143, and a run that ends by
 # itself keeps its last screen until a key is pressed.
 # Needs the Debian packages xvfb, xdotool and imagemagick; skips without them.
 set -u
@@ -124,11 +124,12 @@ if start_game; then
   ends_with 0 "F12"
 fi
 
-# 2. SIGTERM (as the desktop sends when it logs out) ends a run cleanly too.
+# 2. SIGTERM (as the desktop sends when it logs out) ends a run in order too,
+#    then the process ends by that signal (status 143).
 if start_game; then
   shows welcome
   kill -TERM "$game_pid"
-  ends_with 0 "SIGTERM"
+  ends_with 143 "SIGTERM"
 fi
 
 # 3. Ctrl+C at the drive question ends the program with *Break*; the window

@@ -56,7 +56,7 @@ reference broken 'key Space' 'key Break'
 
 start_game() {
   rm -rf "$tmp/run" && mkdir -p "$tmp/run/A" "$tmp/run/B"
-  "$bin" --window --no-audio --drive A="$tmp/run/A" --drive B="$tmp/run/B" \
+  "$bin" --window --no-audio --drive A="$tmp/run/A" --drive B="$tmp/run/B" "$@" \
     >"$tmp/run.out" 2>"$tmp/run.err" &
   game_pid=$!
   wid=
@@ -144,5 +144,30 @@ if start_game; then
   xdotool key space
   ends_with 1 "Break"
 fi
+
+# 4. --record in the window is complete however the run ends: each recording
+#    replays headless to the picture the window last showed.
+for case in "F12 0" "TERM 143" "HUP 129"; do
+  read -r end status <<<"$case"
+  start_game --record "$tmp/$end.keys" || continue
+  shows welcome
+  xdotool key space
+  xdotool type b
+  xdotool key Return
+  shows title
+  sleep 0.4
+  xdotool type g
+  sleep 1
+  import -window "$wid" "$tmp/window-$end.png" 2>/dev/null
+  if [ "$end" = F12 ]; then xdotool key F12; else kill -"$end" "$game_pid"; fi
+  ends_with "$status" "$end"
+  rm -rf "$tmp/replay" && mkdir -p "$tmp/replay/A" "$tmp/replay/B"
+  "$bin" --headless --keys "$tmp/$end.keys" --drive A="$tmp/replay/A" --drive B="$tmp/replay/B" \
+    --screenshot "$tmp/replay-$end.png" >/dev/null
+  convert "$tmp/replay-$end.png" -sample 200% "$tmp/replay-$end-2x.png"
+  compare -metric AE "$tmp/window-$end.png" "$tmp/replay-$end-2x.png" null: 2>/dev/null ||
+    problem "$end: the recording does not replay to the window's last picture"
+  grep -q "^key g" "$tmp/$end.keys" || problem "$end: the seed key is not recorded"
+done
 
 exit $fail

@@ -12,6 +12,10 @@ namespace gd::window {
 namespace {
 
 constexpr const char* kTitle = "GLIMMERDOME";
+// Polls of the keyboard this close after a look at the window's events (or a
+// sleep that watched them) need not look again: the title screen's seed
+// counter polls thousands of times a second.
+constexpr auto kQuietSpan = std::chrono::milliseconds(1);
 constexpr const char* kEndedTitle = "GLIMMERDOME (ended: press a key or close the window)";
 
 // Whole milliseconds until `wake`, rounded up so that a wait never ends before
@@ -146,7 +150,14 @@ void WindowHost::connect(Console& console) {
 void WindowHost::drainEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) handle(e);
+  lastLook_ = Clock::now();
   throwIfClosed();
+}
+
+bool WindowHost::lookIfDue() {
+  if (Clock::now() - lastLook_ < kQuietSpan) return false;
+  drainEvents();
+  return true;
 }
 
 void WindowHost::throwIfClosed() const {
@@ -266,8 +277,8 @@ void WindowHost::refresh(Clock::time_point now, bool force) {
     cursorDrawn_ = cursor;
     lastFrame_ = now;
     present();
-  } else if (exposed_ || (force && drawn_)) {
-    present();
+  } else if (exposed_) {
+    present();  // the window lost its picture: the same one again
   }
 }
 
@@ -325,12 +336,11 @@ void WindowHost::fetchKeys(Keyboard&, bool wait) {
     waitUntil(std::nullopt, true);
     return;
   }
-  drainEvents();
-  refresh(Clock::now(), false);
+  if (lookIfDue()) refresh(Clock::now(), false);
 }
 
 void WindowHost::pace(Pace pace) {
-  drainEvents();
+  lookIfDue();
   const Clock::time_point now = Clock::now();
   if (pace != Pace::SeedPoll) seedMode_ = false;
   switch (pace) {

@@ -78,6 +78,9 @@ class WindowHost final : public Host {
 
  private:
   void drainEvents();
+  // Looks at the events unless that was done less than a moment ago; true
+  // when it looked.
+  bool lookIfDue();
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);
   void throwIfClosed() const;
@@ -119,6 +122,7 @@ class WindowHost final : public Host {
   Clock::time_point seedDue_{};
 
   Clock::time_point epoch_;
+  Clock::time_point lastLook_{};
   Clock::time_point lastFrame_{};
   Image image_;
   bool drawn_ = false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "console/errors.h"
 #include "console/keyboard.h"
@@ -100,9 +101,11 @@ TEST_F(WindowHostTest, HeldKeysDoNotPileUp) {
   EXPECT_EQ(keyboard->queued(), 2u);  // the first Right and the first L
   EXPECT_EQ(keyboard->poll(), std::string("\0M", 2));
   EXPECT_EQ(keyboard->poll(), "L");
-  // Once the queue is empty a repeat counts again, one at a time.
+  // Once the queue is empty a repeat counts again, one at a time (at the
+  // next look, a moment after the last).
   pushKey(SDLK_RIGHT, KMOD_NONE, true);
   pushKey(SDLK_RIGHT, KMOD_NONE, true);
+  std::this_thread::sleep_for(2ms);
   EXPECT_EQ(keyboard->poll(), std::string("\0M", 2));
   EXPECT_EQ(keyboard->poll(), "");
 }
@@ -168,8 +171,10 @@ TEST_F(WindowHostTest, DrawsOnlyWhenTheScreenChanges) {
   EXPECT_EQ(host->framesRendered(), first);
   screen().locate(5, 5);
   screen().print("HELLO");
+  std::this_thread::sleep_for(2ms);  // polls look again only a moment apart
   host->fetchKeys(*keyboard, false);
   EXPECT_EQ(host->framesRendered(), first + 1);
+  std::this_thread::sleep_for(2ms);
   host->fetchKeys(*keyboard, false);
   EXPECT_EQ(host->framesRendered(), first + 1);
   // Nothing blinks: a wait longer than a blink phase draws nothing.

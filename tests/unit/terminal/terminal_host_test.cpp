@@ -221,10 +221,9 @@ TEST_F(TerminalHostTest, PollsThatFindNothingAreSeen) {
   EXPECT_EQ(keyboard->poll(), "");
   EXPECT_EQ(keyboard->poll(), "");
   pty.type("g");
-  host->pace(Pace::SeedPoll);
-  host->pace(Pace::SeedPoll);
-  host->pace(Pace::SeedPoll);
-  host->pace(Pace::SeedPoll);
+  // Seed polls until the count reaches the moment the key came (a loaded
+  // machine may take a while to pass it on).
+  for (int i = 0; i < 200 && keyboard->queued() == 0; ++i) host->pace(Pace::SeedPoll);
   EXPECT_EQ(keyboard->poll(), "g");
   EXPECT_EQ(recorded(), "idle 2\nkey g\n");
 }

@@ -24,14 +24,7 @@ play_recorded() {  # play_recorded KEYS
   rm -rf "$WORK/A" "$WORK/B" && mkdir -p "$WORK/A" "$WORK/B"
   rm -f "$WORK/before" "$WORK/after" "$WORK/status"
   run_line "clear; $(game_line --record "$1")"
-  wait_for "Welcome to"
-  tm send-keys -t g Space
-  wait_for "Type A or B"
-  tm send-keys -t g a Enter
-  wait_for "Press G to set seed"
-  sleep 0.4
-  tm send-keys -t g g
-  wait_for "Press Y if you want some hints"
+  play_to_hints
   sleep 0.3
 }
 

@@ -131,6 +131,14 @@ void onEnd(int sig) {
   notify('E');
 }
 
+void setHandler(int sig, void (*handler)(int), int flags, struct sigaction* old) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, old);
+}
+
 void onStop(int);
 
 void installStop() {
@@ -214,21 +222,9 @@ bool TerminalDevice::open(std::string& error) {
   g.finalRows[0] = g.finalRows[1] = 0;
   (void)glyphBytes();  // the signal-time dump reads it
 
-  for (int i = 0; i < kFatalCount; ++i) {
-    struct sigaction sa {};
-    sa.sa_handler = onFatal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(kFatalSignals[i], &sa, &g.oldFatal[i]);
-  }
+  for (int i = 0; i < kFatalCount; ++i) setHandler(kFatalSignals[i], onFatal, SA_RESETHAND, &g.oldFatal[i]);
   g.endAsked = 0;
-  for (int i = 0; i < kEndCount; ++i) {
-    struct sigaction sa {};
-    sa.sa_handler = onEnd;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(kEndSignals[i], &sa, &g.oldEnd[i]);
-  }
+  for (int i = 0; i < kEndCount; ++i) setHandler(kEndSignals[i], onEnd, SA_RESTART, &g.oldEnd[i]);
   sigaction(SIGTSTP, nullptr, &g.oldStop);
   installStop();
   struct sigaction sa {};

@@ -115,10 +115,7 @@ void TerminalHost::handle(const InputEvent& e, Clock::time_point now) {
 void TerminalHost::deliverKey(const InputEvent& e) {
   if (quitPending_) return;
   keyArrived_ = true;
-  if (seedMode_) {
-    held_.push_back(HeldKey{e, Clock::now()});
-    return;
-  }
+  if (seed_.hold(e, Clock::now())) return;
   // Held keys must not pile up: the game takes one key per pass, the
   // terminal repeats faster. A repeat (known under the kitty protocol; without
   // it, the same key again within a repeat interval) is dropped while an
@@ -134,23 +131,8 @@ void TerminalHost::deliverKey(const InputEvent& e) {
   delivered_ = true;
 }
 
-bool TerminalHost::releaseHeld(std::optional<Clock::time_point> until) {
-  const bool wasSeedMode = seedMode_;
-  seedMode_ = false;
-  bool any = false;
-  while (!held_.empty() && (!until || held_.front().at < *until)) {
-    const InputEvent e = held_.front().event;
-    held_.pop_front();
-    deliverKey(e);
-    any = true;
-  }
-  seedMode_ = wasSeedMode;
-  return any;
-}
-
 void TerminalHost::endSeedMode() {
-  seedMode_ = false;
-  releaseHeld(std::nullopt);
+  seed_.stop([this](const InputEvent& e) { deliverKey(e); });
 }
 
 bool TerminalHost::pollOnce(std::optional<Clock::duration> timeout) {
@@ -334,19 +316,19 @@ void TerminalHost::pace(Pace pace) {
       service(now);
       waitUntil(passClock_.next(now), false);
       break;
-    case Pace::SeedPoll:
+    case Pace::SeedPoll: {
       // Each poll has its moment on a fixed schedule. Ahead of the clock,
       // sleep a tick (a key wakes it); behind it, the polls run at once. A
       // key typed meanwhile is found by the poll whose moment follows it.
-      if (!seedMode_ || now - seedDue_ > kSeedTick * 10) seedDue_ = now;
-      seedMode_ = true;
-      seedDue_ += kSeedPollPeriod;
-      if (!releaseHeld(seedDue_) && seedDue_ > now && held_.empty()) {
-        waitUntil(seedDue_ + kSeedTick, true);
+      const Clock::time_point due = seed_.poll(now);
+      if (!seed_.release(due, [this](const InputEvent& e) { deliverKey(e); }) && due > now &&
+          !seed_.holding()) {
+        waitUntil(due + kSeedTick, true);
       } else {
         service(now);
       }
       return;
+    }
     case Pace::FlashFrame:
       // Every flash is shown for one frame.
       waitUntil(flashClock_.next(now), false);

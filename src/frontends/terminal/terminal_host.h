@@ -79,8 +79,6 @@ class TerminalHost final : public Host {
  private:
   void handle(const InputEvent& e, Clock::time_point now);
   void deliverKey(const InputEvent& e);
-  // Hands held keys typed before `until` to the keyboard (all: no limit).
-  bool releaseHeld(std::optional<Clock::time_point> until);
   void endSeedMode();
   // Polls input and signals for at most `timeout` (zero: a look), handling
   // whatever came. False when nothing was ready.
@@ -113,15 +111,7 @@ class TerminalHost final : public Host {
   PassClock passClock_;
   PassClock flashClock_;
   PassClock tallyClock_;
-  // While the seed counter runs, keys are held back until the count has
-  // reached the moment they were typed, so bursts do not coarsen the seed.
-  struct HeldKey {
-    InputEvent event;
-    Clock::time_point at;
-  };
-  bool seedMode_ = false;
-  Clock::time_point seedDue_{};
-  std::deque<HeldKey> held_;
+  SeedPacer<InputEvent> seed_;
   bool keyArrived_ = false;  // a key came, delivered or held
 
   bool kitty_ = false;

@@ -235,10 +235,18 @@ void WindowHost::deliver(const KeyAction& action, bool repeat) {
     delivered_ = true;
     return;
   }
+  if (seed_.hold(HeldKey{action, repeat}, Clock::now())) {
+    delivered_ = true;  // a key came: the seed counter's sleep ends
+    return;
+  }
   // A held key must not pile up: the game takes one key per pass and the
   // keyboard repeats faster, so a repeat is dropped while a key still waits.
   if (repeat && keyboard_->queued() > 0) return;
   if (keyboard_->press(action.key)) delivered_ = true;  // false: the queue is full
+}
+
+void WindowHost::endSeedMode() {
+  seed_.stop([this](const HeldKey& k) { deliver(k.action, k.repeat); });
 }
 
 void WindowHost::toggleFullscreen() {
@@ -333,6 +341,8 @@ void WindowHost::waitUntil(std::optional<Clock::time_point> deadline, bool stopO
 void WindowHost::fetchKeys(Keyboard&, bool wait) {
   delivered_ = false;
   if (wait) {
+    endSeedMode();
+    if (delivered_) return;  // a held key is the one waited for
     waitUntil(std::nullopt, true);
     return;
   }
@@ -342,23 +352,23 @@ void WindowHost::fetchKeys(Keyboard&, bool wait) {
 void WindowHost::pace(Pace pace) {
   lookIfDue();
   const Clock::time_point now = Clock::now();
-  if (pace != Pace::SeedPoll) seedMode_ = false;
+  if (pace != Pace::SeedPoll) endSeedMode();
   switch (pace) {
     case Pace::GamePass:
     case Pace::DemoPass:
       waitUntil(passClock_.next(now), false);
       break;
-    case Pace::SeedPoll:
+    case Pace::SeedPoll: {
       // Each poll has its moment on a fixed schedule. Ahead of it, sleep a
       // tick (a key ends the wait); behind it, the polls run at once.
-      if (!seedMode_ || now - seedDue_ > pacing::kSeedTick * 10) seedDue_ = now;
-      seedMode_ = true;
-      seedDue_ += pacing::kSeedPollPeriod;
-      if (seedDue_ > now) {
+      const Clock::time_point due = seed_.poll(now);
+      if (!seed_.release(due, [this](const HeldKey& k) { deliver(k.action, k.repeat); }) &&
+          due > now && !seed_.holding()) {
         delivered_ = false;
-        waitUntil(seedDue_ + pacing::kSeedTick, true);
+        waitUntil(due + pacing::kSeedTick, true);
       }
       break;
+    }
     case Pace::FlashFrame:
       // Every flash is put on the window and held for its moment.
       waitUntil(flashClock_.next(now), false);

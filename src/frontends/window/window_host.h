@@ -83,6 +83,7 @@ class WindowHost final : public Host {
   bool lookIfDue();
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);
+  void endSeedMode();
   void throwIfClosed() const;
   // Sleeps until the deadline (none: for ever) or, with stopOnKey, until a key
   // or a break has reached the keyboard since delivered_ was last cleared;
@@ -118,8 +119,11 @@ class WindowHost final : public Host {
   PassClock passClock_;
   PassClock flashClock_;
   PassClock tallyClock_;
-  bool seedMode_ = false;  // the seed counter is polling
-  Clock::time_point seedDue_{};
+  struct HeldKey {
+    KeyAction action;
+    bool repeat;
+  };
+  SeedPacer<HeldKey> seed_;
 
   Clock::time_point epoch_;
   Clock::time_point lastLook_{};

@@ -44,6 +44,51 @@ TEST(PassClock, ALongStallStartsAfreshInsteadOfRacing) {
   EXPECT_EQ(clock.next(t0 + 10s + 1ms), t0 + 10s + 50ms);
 }
 
+// The seed counter against a fake clock: polls run in bursts after each sleep
+// (their wall time stands still within a burst), and a key is handed over by
+// the first poll whose moment follows its arrival, whatever the burst.
+TEST(SeedPacer, AKeyReachesThePollWhoseMomentFollowsIt) {
+  struct Row {
+    const char* what;
+    std::vector<int> pollAtUs;  // wall time of each poll, from the start
+    int keyAtUs;                // when the key came
+    int releasedBy;             // index of the poll that hands it over (-1: none)
+  };
+  const Row rows[] = {
+      {"one poll per moment, key between moments", {0, 250, 500, 750, 1000}, 600, 3},
+      {"a burst after a 5 ms sleep", {0, 5000, 5000, 5000, 5000, 5000, 5000, 5000}, 1100, 4},
+      {"key before the counter's first moment", {0, 0, 0}, -100, 0},
+      {"key exactly at a moment waits for the next", {0, 1000, 1000, 1000}, 500, 2},
+      {"key after every moment reached so far", {0, 3000, 3000}, 2000, -1},
+      {"a stall of 60 ms starts the schedule afresh", {0, 60000, 60000}, 30000, 1},
+  };
+  for (const Row& row : rows) {
+    SeedPacer<int> seed;
+    const Clock::time_point t0{};
+    int releasedBy = -1;
+    bool keyGiven = false;
+    for (std::size_t i = 0; i < row.pollAtUs.size(); ++i) {
+      const Clock::time_point now = t0 + std::chrono::microseconds(row.pollAtUs[i]);
+      const Clock::time_point due = seed.poll(now);
+      const Clock::time_point keyAt = t0 + std::chrono::microseconds(row.keyAtUs);
+      if (!keyGiven && keyAt <= now) {
+        EXPECT_TRUE(seed.hold(7, keyAt)) << row.what;
+        keyGiven = true;
+      }
+      seed.release(due, [&](int key) {
+        EXPECT_EQ(key, 7);
+        releasedBy = static_cast<int>(i);
+      });
+    }
+    EXPECT_EQ(releasedBy, row.releasedBy) << row.what;
+    // Once the counter stops, a held key goes at once and new keys are not held.
+    int stopped = 0;
+    seed.stop([&](int) { ++stopped; });
+    EXPECT_EQ(stopped, row.releasedBy < 0 ? 1 : 0) << row.what;
+    EXPECT_FALSE(seed.hold(8, t0)) << row.what;
+  }
+}
+
 // What the keyboard records: every key it was given and every poll that
 // found nothing, idle polls counted together; a player fed the recording
 // makes the same reads see the same keys.

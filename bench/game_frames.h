@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 #include "frontends/terminal/vt_renderer.h"
 #include "session/session.h"
 #include "support/test_console.h"

@@ -3,12 +3,10 @@
 // flight, the ship moving and pods dropping.
 #include <benchmark/benchmark.h>
 
-#include <climits>
-
-#include "console/console.h"
-#include "frontends/headless/headless_host.h"
+#include "console/machine.h"
 #include "game/game_loop.h"
 #include "game/setup.h"
+#include "support/test_console.h"
 
 namespace {
 
@@ -16,27 +14,19 @@ using namespace gd;
 
 constexpr int kCyclePasses = 100000;
 
-// One idle step that never runs out.
-headless::StepSource endlessIdle() {
-  return [given = false]() mutable -> std::optional<headless::Step> {
-    if (given) return std::nullopt;
-    given = true;
-    headless::Step idle;
-    idle.kind = headless::Step::Kind::Idle;
-    idle.idle = LONG_MAX;
-    return idle;
-  };
-}
+// Every poll finds nothing but the keys the rig presses.
+class IdleHost final : public Host {
+ public:
+  void fetchKeys(Keyboard&, bool) override {}
+};
 
 struct LoopRig {
-  TextScreen screen;
-  SilentSpeaker speaker;
-  headless::HeadlessHost host{screen, endlessIdle()};
-  Keyboard keyboard{screen, speaker, host};
-  Random random;
-  Drives drives;
-  Console con{screen, keyboard, speaker, random, drives, host};
-  Game game{con};
+  test::SilentSpeaker speaker;
+  IdleHost host;
+  Machine machine{host, test::standInSpeaker(speaker)};
+  Keyboard& keyboard = machine.keyboard();
+  Random& random = machine.random();
+  Game game{machine.console()};
 
   LoopRig() {
     initGameState(game);

@@ -56,17 +56,18 @@ BENCHMARK(BM_VisibleBlinkScan)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameThroughSdl(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  TextScreen screen;
-  test::RecordingSpeaker speaker;
+  test::SilentSpeaker speaker;
   WindowOptions options;
   options.frameInterval = std::chrono::microseconds(0);
-  WindowHost host(screen, font(), options);
+  WindowHost host(font(), options);
+  Machine machine(host, test::standInSpeaker(speaker));
+  TextScreen& screen = machine.screen();
+  Keyboard& keyboard = machine.keyboard();
   std::string error;
   if (!host.open(error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  Keyboard keyboard(screen, speaker, host);
   fill(screen);
   int bg = 0;
   for (auto _ : state) {

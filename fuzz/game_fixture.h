@@ -24,19 +24,17 @@ using test::readFile;
 using test::writeFile;
 
 struct FuzzGame {
-  FuzzGame() : keyboard(screen, speaker, host) {
-    screen.attachSpeaker(&speaker);
-    drives.map('A', driveDir());
+  FuzzGame() {
+    machine.drives().map('A', driveDir());
     initGameState(game);
     game.state.driveLetter.assign(1, 'A');
   }
-  TextScreen screen;
-  SilentSpeaker speaker;
+  test::SilentSpeaker speaker;
   test::ScriptedHost host;
-  Keyboard keyboard;
-  Random random;
-  Drives drives;
-  Console con{screen, keyboard, speaker, random, drives, host};
+  Machine machine{host, test::standInSpeaker(speaker)};
+  TextScreen& screen = machine.screen();
+  Keyboard& keyboard = machine.keyboard();
+  Console& con = machine.console();
   Game game{con};
 };
 

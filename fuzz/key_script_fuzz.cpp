@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 #include "harness.h"
 
 namespace {

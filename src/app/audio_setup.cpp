@@ -6,7 +6,6 @@
 #include <string>
 
 #include "console/sound_clock.h"
-#include "console/sound_engine.h"
 #ifdef GLIMMER_HAVE_AUDIO
 #include "frontends/audio/sdl_sound.h"
 #endif
@@ -32,9 +31,7 @@ void addAudioOptions(CLI::App& app, AudioSettings& settings) {
       ->type_name("on|off");
 }
 
-namespace {
-
-std::unique_ptr<SoundClock> deviceClock(const AudioSettings& settings) {
+std::unique_ptr<SoundClock> makeSoundClock(const AudioSettings& settings) {
   if (settings.noAudio) return std::make_unique<MonotonicSoundClock>();
 #ifdef GLIMMER_HAVE_AUDIO
   VoiceSettings voice;
@@ -47,25 +44,6 @@ std::unique_ptr<SoundClock> deviceClock(const AudioSettings& settings) {
   std::cerr << "glimmerdome: built without sound; playing in silence\n";
 #endif
   return std::make_unique<MonotonicSoundClock>();
-}
-
-}  // namespace
-
-std::unique_ptr<Speaker> makeSpeaker(const AudioSettings& settings, bool headless,
-                                     std::ostream* soundLog) {
-  std::unique_ptr<SoundClock> clock;
-  if (headless) {
-    clock = std::make_unique<VirtualSoundClock>();
-  } else {
-    clock = deviceClock(settings);
-  }
-  auto engine = std::make_unique<SoundEngine>(std::move(clock));
-  engine->setLog(soundLog);
-  return engine;
-}
-
-void attachSpeaker(Speaker& speaker, Keyboard& keyboard, Host& host) {
-  if (auto* engine = dynamic_cast<SoundEngine*>(&speaker)) engine->attach(keyboard, host);
 }
 
 }  // namespace gd

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 
 namespace gd {
 

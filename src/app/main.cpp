@@ -22,7 +22,6 @@
 #endif
 #include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
-#include "frontends/headless/key_script.h"
 
 namespace {
 
@@ -30,7 +29,6 @@ using namespace gd;
 
 struct HeadlessSettings {
   bool enabled = false;
-  std::string keys;
   std::string screen;
   std::string attributes;
   std::string soundLog;
@@ -51,15 +49,14 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
   return {};
 }
 
-int runHeadless(const HeadlessSettings& settings, CommonOptions common,
-                const AudioSettings& audio) {
+int runHeadless(const HeadlessSettings& settings, CommonOptions common) {
   // Everything named on the command line is checked before anything runs.
-  std::optional<ScriptInput> script;
+  KeyFiles keyFiles;
+  if (!keyFiles.open(common, "")) return 2;
   std::unique_ptr<OutputFile> screenFile, attributesFile, screenshotFile;
   std::unique_ptr<std::ofstream> soundLog;
   std::optional<TemporaryDrives> temporaryDrives;
   try {
-    script.emplace(settings.keys);
     screenFile = openOutput(settings.screen);
     attributesFile = openOutput(settings.attributes);
     screenshotFile = openOutput(settings.screenshot);
@@ -72,22 +69,23 @@ int runHeadless(const HeadlessSettings& settings, CommonOptions common,
   } catch (const SetupError& e) {
     std::cerr << "glimmerdome: " << e.what() << "\n";
     return 2;
-  } catch (const headless::ScriptError& e) {
-    std::cerr << "glimmerdome: " << headless::shownText(settings.keys) << ": " << e.what() << "\n";
-    return 2;
   }
-  TextScreen screen;
-  headless::HeadlessHost host(screen, [&script] { return script->next(); });
-  std::unique_ptr<Speaker> speaker = makeSpeaker(audio, true, soundLog.get());
+  headless::HeadlessHost host;
+  MachineOptions machineOptions;
+  machineOptions.keyboard = keyFiles.keyboard(0, false);
+  machineOptions.soundLog = soundLog.get();
+  Machine machine(host, std::move(machineOptions));
   int status = 0;
   try {
-    status = runOnHost(host, screen, *speaker, common, 0);
+    status = runMachine(machine, common);
   } catch (const headless::ScriptError& e) {
     // A bad line read from a pipe as the run went: the run ends there.
-    std::cerr << "glimmerdome: " << headless::shownText(settings.keys) << ": " << e.what() << "\n";
+    std::cerr << "glimmerdome: " << headless::shownText(common.keysPath) << ": " << e.what() << "\n";
     return 2;
   }
-  speaker.reset();
+  machine.speaker().shutdown();
+  soundLog.reset();
+  const TextScreen& screen = machine.screen();
   if (screenFile) {
     screenFile->write(headless::screenText(screen));
   } else {
@@ -144,8 +142,13 @@ int main(int argc, char** argv) {
       ->type_name("N");
   auto* headlessFlag = app.add_flag("--headless", headlessSettings.enabled,
                                     "Play a key script on an in-memory screen (no terminal)");
-  app.add_option("--keys", headlessSettings.keys, "Key script to play (with --headless)")
-      ->needs(headlessFlag);
+  app.add_option("--keys", common.keysPath,
+                 "Key script to play: at once with --headless, else at the pace of play (then "
+                 "the player takes over)")
+      ->type_name("FILE");
+  app.add_option("--record", common.recordPath,
+                 "Write a key script of this run to FILE (replay it with --headless --keys FILE)")
+      ->type_name("FILE");
   app.add_option("--screen", headlessSettings.screen,
                  "Write the final screen here (with --headless; default standard output)")
       ->needs(headlessFlag);
@@ -183,14 +186,14 @@ int main(int argc, char** argv) {
 
   try {
     if (headlessSettings.enabled) {
-      if (headlessSettings.keys.empty()) {
+      if (common.keysPath.empty()) {
         std::cerr << "glimmerdome: --headless needs --keys SCRIPT (see --help)\n";
         return 2;
       }
 #ifdef GLIMMER_HAVE_WINDOW
       headlessSettings.screenshot = window.screenshot;
 #endif
-      return runHeadless(headlessSettings, common, audio);
+      return runHeadless(headlessSettings, common);
     }
 #ifdef GLIMMER_HAVE_WINDOW
     if (!window.screenshot.empty()) {

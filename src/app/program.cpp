@@ -5,13 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <system_error>
 
-#include "app/audio_setup.h"
+#include "app/headless_setup.h"
+#include "console/errors.h"
+#include "frontends/headless/headless_host.h"
 #include "game/game_state.h"
 #include "session/session.h"
 
@@ -96,24 +101,65 @@ void setUpDrives(const CommonOptions& options, Drives& drives) {
   }
 }
 
-int runOnHost(Host& host, TextScreen& screen, Speaker& speaker, const CommonOptions& options,
-              std::size_t keyQueueLimit) {
-  Keyboard keyboard(screen, speaker, host);
-  keyboard.setQueueLimit(keyQueueLimit);
-  screen.attachSpeaker(&speaker);
-  Random random;
-  Drives drives;
-  setUpDrives(options, drives);
-  Console console{screen, keyboard, speaker, random, drives, host};
-  attachSpeaker(speaker, keyboard, host);
-  int status = 0;
-  {
-    Game game(console);
-    game.options.noFlash = options.noFlash;
-    status = runProgram(game);
+KeyFiles::KeyFiles() = default;
+KeyFiles::~KeyFiles() = default;
+
+bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeader) {
+  if (!options.keysPath.empty()) {
+    try {
+      script_ = std::make_unique<ScriptInput>(options.keysPath);
+    } catch (const SetupError& e) {
+      std::cerr << "glimmerdome: " << e.what() << "\n";
+      return false;
+    } catch (const headless::ScriptError& e) {
+      std::cerr << "glimmerdome: " << headless::shownText(options.keysPath) << ": " << e.what() << "\n";
+      return false;
+    }
+    player_ = std::make_unique<headless::ScriptPlayer>([script = script_.get()] { return script->next(); });
   }
-  screen.attachSpeaker(nullptr);
-  return status;
+  if (!options.recordPath.empty()) {
+    recordPath_ = options.recordPath;
+    recordFile_.open(recordPath_, std::ios::trunc);
+    if (!recordFile_) {
+      std::cerr << "glimmerdome: cannot write " << headless::shownText(recordPath_) << ": " << std::strerror(errno)
+                << "\n";
+      return false;
+    }
+    recorder_ = std::make_unique<KeyRecorder>(recordFile_, recordHeader);
+  }
+  return true;
+}
+
+KeyboardOptions KeyFiles::keyboard(std::size_t queueLimit, bool live) {
+  KeyboardOptions o;
+  o.queueLimit = queueLimit;
+  o.recorder = recorder_.get();
+  o.player = player_.get();
+  o.livePlayback = live;
+  return o;
+}
+
+bool KeyFiles::finish() {
+  if (!recorder_ || recorder_->finish()) return true;
+  std::cerr << "glimmerdome: writing " << recordPath_ << " failed\n";
+  return false;
+}
+
+void endBySignal(int sig) {
+  if (sig == 0) return;
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+int runMachine(Machine& machine, const CommonOptions& options) {
+  setUpDrives(options, machine.drives());
+  Game game(machine.console());
+  game.options.noFlash = options.noFlash;
+  try {
+    return runProgram(game);
+  } catch (const HostClosed&) {
+    return 0;  // the host closed before the session driver took over
+  }
 }
 
 }  // namespace gd

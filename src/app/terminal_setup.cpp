@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include "console/errors.h"
-#include "frontends/headless/key_script.h"
-#include "frontends/terminal/key_recorder.h"
 #include "frontends/terminal/terminal_device.h"
 #include "frontends/terminal/terminal_host.h"
 
@@ -47,9 +45,6 @@ TerminalOptions optionsFor(const TerminalSettings& settings, const CommonOptions
 }  // namespace
 
 void addTerminalOptions(CLI::App& app, TerminalSettings& settings) {
-  app.add_option("--record", settings.recordPath,
-                 "Write a key script of this run to FILE (replay it with --headless --keys FILE)")
-      ->type_name("FILE");
   app.add_option("--colors", settings.colors,
                  "16 or 24bit (default: 24bit when COLORTERM says truecolor or 24bit)")
       ->check(CLI::IsMember({"16", "24bit"}))
@@ -65,24 +60,17 @@ int runInTerminal(const TerminalSettings& settings, const CommonOptions& common,
                  "(to play a key script use --headless --keys FILE)\n";
     return 2;
   }
-  std::ofstream recordFile;
-  std::unique_ptr<term::KeyRecorder> recorder;
-  if (!settings.recordPath.empty()) {
-    recordFile.open(settings.recordPath, std::ios::trunc);
-    if (!recordFile) {
-      std::cerr << "glimmerdome: cannot write " << settings.recordPath << ": "
-                << std::strerror(errno) << "\n";
-      return 2;
-    }
-    recorder = std::make_unique<term::KeyRecorder>(recordFile, [](Key key, bool isBreak) {
-      return headless::keyLine(headless::ScriptKey{key, isBreak});
-    });
+  KeyFiles keyFiles;
+  if (!keyFiles.open(common, "Recorded in the terminal; replay with: glimmerdome --headless --keys FILE")) {
+    return 2;
   }
-
   const TerminalOptions options = optionsFor(settings, common);
-  std::unique_ptr<Speaker> speaker = makeSpeaker(audio, false, nullptr);
-  TextScreen screen;
+  MachineOptions machineOptions;
+  machineOptions.keyboard = keyFiles.keyboard(15, true);
+  machineOptions.soundClock = makeSoundClock(audio);
   term::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO);
+  term::TerminalHost host(device, options);
+  Machine machine(host, std::move(machineOptions));
   std::string error;
   if (!device.open(error)) {
     std::cerr << "glimmerdome: " << error << "\n";
@@ -98,23 +86,19 @@ int runInTerminal(const TerminalSettings& settings, const CommonOptions& common,
       if (device.isOpen()) device.close(&screen.cells(), term::TerminalHost::finalRows(screen), mode);
     }
     ~Close() { now(); }
-  } close{device, screen, options.colors};
+  } close{device, machine.screen(), options.colors};
 
-  term::TerminalHost host(device, screen, options);
-  host.setSpeaker(speaker.get());
-  if (recorder) host.setObserver(recorder.get());
   int status = 0;
   try {
     host.start();
-    status = runOnHost(host, screen, *speaker, common, 15);
+    status = runMachine(machine, common);
   } catch (const HostClosed&) {
     status = 0;  // the quit key, or the terminal went away before the game began
   }
-  speaker->shutdown();
+  machine.speaker().shutdown();
   close.now();
-  if (recorder && !recorder->finish()) {
-    std::cerr << "glimmerdome: writing " << settings.recordPath << " failed\n";
-  }
+  keyFiles.finish();
+  endBySignal(term::TerminalDevice::endSignal());
   return status;
 }
 

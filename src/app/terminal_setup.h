@@ -10,7 +10,6 @@
 namespace gd {
 
 struct TerminalSettings {
-  std::string recordPath;  // --record FILE
   std::string colors;      // --colors 16|24bit; empty: as the terminal announces
 };
 

@@ -47,22 +47,25 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   if (common.speed > 0) options.passesPerSecond = common.speed;
   options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
 
-  TextScreen screen;
-  window::WindowHost host(screen, *font, options);
+  KeyFiles keyFiles;
+  if (!keyFiles.open(common, "Recorded in a window; replay with: glimmerdome --headless --keys FILE")) {
+    return 2;
+  }
+  window::WindowHost host(*font, options);
+  MachineOptions machineOptions;
+  machineOptions.keyboard = keyFiles.keyboard(15, true);
+  machineOptions.soundClock = makeSoundClock(audio);
+  Machine machine(host, std::move(machineOptions));
   std::string error;
   if (!host.open(error)) {
     std::cerr << "glimmerdome: cannot open a window (" << error
               << "); play in the terminal without --window\n";
     return 2;
   }
-  std::unique_ptr<Speaker> speaker = makeSpeaker(audio, false, nullptr);
-  int status = 0;
-  try {
-    status = runOnHost(host, screen, *speaker, common, 15);
-  } catch (const HostClosed&) {
-    status = 0;  // closed before the session driver took over
-  }
-  speaker->shutdown();
+  const int status = runMachine(machine, common);
+  machine.speaker().shutdown();
+  keyFiles.finish();
+  endBySignal(window::WindowHost::endSignal());
   // The last screen (the farewell, or the message an error ended on) stays
   // readable until the player dismisses it.
   if (!host.closedByPlayer()) host.holdFinalScreen();

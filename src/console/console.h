@@ -19,13 +19,4 @@ struct Console {
   Host& host;
 };
 
-// A speaker that accepts every request and plays nothing, with no clock:
-// for benchmarks and fuzzing, where sound timing plays no part.
-class SilentSpeaker final : public Speaker {
- public:
-  void tone(int16_t, float) override {}
-  void play(std::string_view) override {}
-  void stopAll() override {}
-};
-
 }  // namespace gd

@@ -7,6 +7,7 @@
 namespace gd {
 
 class Keyboard;
+struct Console;
 
 // Why the core hands time to the front end. A paced front end sleeps for a
 // fixed period per pass, or a frame for the drawn effects; the headless one
@@ -24,6 +25,11 @@ enum class CursorShape { Hidden, Underline, Block };
 class Host {
  public:
   virtual ~Host() = default;
+
+  // The machine this host serves, given once as the machine is built and
+  // valid for the host's remaining life: the screen to show, the keyboard to
+  // feed, the speaker.
+  virtual void connect(Console& console) { (void)console; }
 
   // Called when a read finds the key queue empty. Deliver any keys that are
   // waiting with keyboard.press() / keyboard.pressBreak(). With wait false,

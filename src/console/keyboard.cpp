@@ -6,6 +6,7 @@
 #include "console/call_text.h"
 #include "console/errors.h"
 #include "console/host.h"
+#include "console/key_recorder.h"
 #include "console/speaker.h"
 #include "console/text_screen.h"
 
@@ -115,12 +116,24 @@ bool reduceToField(const std::string& line, std::string& field) {
 
 }  // namespace
 
-Keyboard::Keyboard(TextScreen& screen, Speaker& speaker, Host& host)
-    : screen_(screen), speaker_(speaker), host_(host) {}
+Keyboard::Keyboard(TextScreen& screen, Speaker& speaker, Host& host, const KeyboardOptions& options)
+    : screen_(screen),
+      speaker_(speaker),
+      host_(host),
+      limit_(options.queueLimit),
+      recorder_(options.recorder),
+      player_(options.player),
+      live_(options.livePlayback) {}
 
 bool Keyboard::press(Key key) {
+  if (player_ != nullptr) return false;  // the script has the keyboard
+  return accept(key);
+}
+
+bool Keyboard::accept(Key key) {
   if (limit_ != 0 && queue_.size() >= limit_) return false;
   queue_.push_back(key);
+  if (recorder_ != nullptr) recorder_->key(headless::ScriptKey{key, false});
   return true;
 }
 
@@ -128,6 +141,50 @@ void Keyboard::pressBreak() {
   speaker_.stopAll();
   expansion_.clear();
   breakFlag_ = true;
+  if (recorder_ != nullptr) recorder_->key(headless::ScriptKey{Key{}, true});
+}
+
+void Keyboard::fetch(bool wait) {
+  if (player_ != nullptr) {
+    // A live script still lets the host see its quit key and Ctrl+Break.
+    if (live_) host_.fetchKeys(*this, false);
+    if (breakFlag_ || playStep(wait)) return;
+    player_ = nullptr;  // the script has ended: the host's keys take over
+  }
+  host_.fetchKeys(*this, wait);
+}
+
+bool Keyboard::playStep(bool wait) {
+  for (;;) {
+    if (idleLeft_ > 0) {
+      // Waits skip idle steps; each poll that finds the queue empty uses one.
+      if (wait) {
+        idleLeft_ = 0;
+        continue;
+      }
+      --idleLeft_;
+      return true;
+    }
+    std::optional<headless::Step> step = player_->next();
+    if (!step) return false;
+    switch (step->kind) {
+      case headless::Step::Kind::Screen:
+        player_->screenReached(step->file, screen_);
+        break;
+      case headless::Step::Kind::Idle:
+        idleLeft_ = step->idle;
+        break;
+      case headless::Step::Kind::Keys:
+        for (const headless::ScriptKey& k : step->keys) {
+          if (k.isBreak) {
+            pressBreak();
+          } else {
+            accept(k.key);
+          }
+        }
+        return true;
+    }
+  }
 }
 
 bool Keyboard::takeBreak() {
@@ -168,15 +225,18 @@ bool Keyboard::readAvailable(Read& out) {
 
 Keyboard::Read Keyboard::readWaiting() {
   Read r;
-  while (!readAvailable(r)) host_.fetchKeys(*this, true);
+  while (!readAvailable(r)) fetch(true);
   return r;
 }
 
 std::string Keyboard::poll() {
   Read r;
   if (!readAvailable(r)) {
-    host_.fetchKeys(*this, false);
-    if (!readAvailable(r)) return {};
+    fetch(false);
+    if (!readAvailable(r)) {
+      if (recorder_ != nullptr) recorder_->idlePoll();
+      return {};
+    }
   }
   if (r.extended) return std::string{'\0', static_cast<char>(r.scan)};
   return std::string(1, static_cast<char>(r.code));

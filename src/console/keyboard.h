@@ -14,6 +14,8 @@ namespace gd {
 class TextScreen;
 class Speaker;
 class Host;
+class KeyRecorder;
+class KeyPlayer;
 
 // One key press as the front end delivers it: a character code 1..255, or
 // code 0 with the scan code of an extended key.
@@ -32,9 +34,23 @@ constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79
                   CtrlLeft = 115, CtrlRight = 116;
 }  // namespace scan
 
+struct KeyboardOptions {
+  // Keys the queue holds: 0 means no limit (the headless runner); the paced
+  // front ends use the PC's 15.
+  std::size_t queueLimit = 0;
+  // Writes what every read saw as a key script (none: not recorded).
+  KeyRecorder* recorder = nullptr;
+  // Takes the keys from a script instead of the host while it has steps.
+  KeyPlayer* player = nullptr;
+  // Playback at the pace of the host: the host's input is still looked at, but
+  // only Ctrl+Break and the host's quit count; when the script ends the
+  // host's keys take over. Otherwise the end of the script is the end of input.
+  bool livePlayback = false;
+};
+
 class Keyboard {
  public:
-  Keyboard(TextScreen& screen, Speaker& speaker, Host& host);
+  Keyboard(TextScreen& screen, Speaker& speaker, Host& host, const KeyboardOptions& options = {});
 
   // Reading (the game's side).
   std::string poll();
@@ -43,8 +59,8 @@ class Keyboard {
   void setSoftKey(int n, std::string_view text);
   const std::string& softKey(int n) const;
 
-  // Delivering (the front end's side). press() returns false when the queue
-  // is full and the key was dropped.
+  // Delivering (the front end's side). press() returns false when the key was
+  // dropped: the queue is full, or a script is playing.
   bool press(Key key);
   void pressBreak();
   bool breakPending() const { return breakFlag_; }
@@ -54,6 +70,8 @@ class Keyboard {
   // 0 means no limit (the headless runner); the terminal uses the PC's 15.
   void setQueueLimit(std::size_t limit) { limit_ = limit; }
   bool insertMode() const { return insert_; }
+  // A script is supplying the keys.
+  bool playing() const { return player_ != nullptr; }
 
  private:
   // One delivery of the reading rule: a character, or an extended key's scan code.
@@ -65,12 +83,21 @@ class Keyboard {
   bool readAvailable(Read& out);  // the reading rule on what is already here
   Read readWaiting();             // the reading rule, waiting for a key
   void refuse();
+  // Brings input to the queue: from the script while one plays, else from the host.
+  void fetch(bool wait);
+  // One fetch from the script; false once it has ended.
+  bool playStep(bool wait);
+  bool accept(Key key);
 
   TextScreen& screen_;
   Speaker& speaker_;
   Host& host_;
   std::deque<Key> queue_;
   std::size_t limit_ = 0;
+  KeyRecorder* recorder_ = nullptr;
+  KeyPlayer* player_ = nullptr;
+  bool live_ = false;
+  long idleLeft_ = 0;  // polls still to find nothing from the current idle step
   std::array<std::string, 10> softKeys_{};
   std::string expansion_;
   bool breakFlag_ = false;

@@ -2,6 +2,8 @@
 // keeps the same rhythm in a terminal and in a window.
 #pragma once
 #include <chrono>
+#include <deque>
+#include <optional>
 
 namespace gd {
 
@@ -52,6 +54,70 @@ class PassClock {
   Clock::duration period_;
   Clock::time_point due_{};
   bool started_ = false;
+};
+
+// The title screen's seed counter on the wall clock, the same in every paced
+// front end. Each poll has its moment on a fixed schedule (kSeedPollPeriod
+// apart): ahead of the clock the front end sleeps a tick (a key ends the
+// sleep), behind it the polls run at once. A key that comes meanwhile is held
+// until the count has reached the moment it came, so the bursts of polls after
+// each sleep do not coarsen the seed. `Event` is the front end's key event.
+template <typename Event>
+class SeedPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // One poll at `now`: its moment. After a long stall the schedule starts
+  // again from the present.
+  Clock::time_point poll(Clock::time_point now) {
+    if (!active_ || now - due_ > pacing::kSeedTick * 10) due_ = now;
+    active_ = true;
+    due_ += pacing::kSeedPollPeriod;
+    return due_;
+  }
+  bool active() const { return active_; }
+  bool holding() const { return !held_.empty(); }
+
+  // A key that came at `at`: held while the counter runs (true), else the
+  // front end delivers it at once (false).
+  bool hold(const Event& event, Clock::time_point at) {
+    if (!active_) return false;
+    held_.push_back(Held{event, at});
+    return true;
+  }
+
+  // Hands `deliver` the held keys that came before `until` (all, with none),
+  // in order; true when there were any.
+  template <typename Deliver>
+  bool release(std::optional<Clock::time_point> until, Deliver&& deliver) {
+    const bool was = active_;
+    active_ = false;  // what is released is delivered, not held again
+    bool any = false;
+    while (!held_.empty() && (!until || held_.front().at < *until)) {
+      const Event e = held_.front().event;
+      held_.pop_front();
+      deliver(e);
+      any = true;
+    }
+    active_ = was;
+    return any;
+  }
+
+  // The counter stops (any other pace, a wait for a key): every held key goes.
+  template <typename Deliver>
+  void stop(Deliver&& deliver) {
+    active_ = false;
+    release(std::nullopt, deliver);
+  }
+
+ private:
+  struct Held {
+    Event event;
+    Clock::time_point at;
+  };
+  bool active_ = false;
+  Clock::time_point due_{};
+  std::deque<Held> held_;
 };
 
 }  // namespace gd

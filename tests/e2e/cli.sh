@@ -44,7 +44,8 @@ expect 2 'drive letter must be A or B' -- "$bin" --headless --keys "$tmp/ok.keys
 expect 2 'LETTER=DIR' -- "$bin" --headless --keys "$tmp/ok.keys" --drive A
 expect 2 "--drive B=$tmp/missing: no such directory" -- "$bin" --headless --keys "$tmp/ok.keys" --drive A="$tmp" --drive B="$tmp/missing"
 expect 2 "--drive A=$tmp/ok.keys: no such directory" -- "$bin" --headless --keys "$tmp/ok.keys" --drive A="$tmp/ok.keys"
-expect 2 'needs.*headless|requires' -- "$bin" --keys "$tmp/ok.keys"
+# Without --headless a script plays live, which needs a terminal (or --window).
+expect 2 'must be a terminal' -- "$bin" --keys "$tmp/ok.keys" </dev/null
 for volume in nan NaN inf -inf; do
   expect 2 'volume' -- "$bin" --headless --keys "$tmp/ok.keys" --volume "$volume"
 done

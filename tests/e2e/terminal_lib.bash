@@ -128,3 +128,16 @@ expect_restored() {
   [ -z "$problems" ] || fail "$problems"
   [ "$(cat "$WORK/status")" = "$want_status" ] || fail "exit status $(cat "$WORK/status"), wanted $want_status"
 }
+
+# From the welcome screen to the hints question: drive A, and the seed taken
+# from the title screen's polls.
+play_to_hints() {
+  wait_for "Welcome to"
+  tm send-keys -t g Space
+  wait_for "Type A or B"
+  tm send-keys -t g a Enter
+  wait_for "Press G to set seed"
+  sleep 0.4
+  tm send-keys -t g g
+  wait_for "Press Y if you want some hints"
+}

@@ -19,13 +19,7 @@ coloured=$(tm capture-pane -e -p -t g)
 grep -qF $'\e[92mThe GLIMMERDOME' <<<"$coloured" || fail "'The GLIMMERDOME' is not light green"
 grep -qF $'\e[30m\e[47mVersion 2.0' <<<"$coloured" || fail "'Version 2.0' is not black on light grey"
 
-tm send-keys -t g Space
-wait_for "Type A or B"
-tm send-keys -t g a Enter
-wait_for "Press G to set seed"
-sleep 0.5
-tm send-keys -t g g
-wait_for "Press Y if you want some hints"
+play_to_hints
 tm send-keys -t g n
 wait_for "BEST TEN"
 tm send-keys -t g Space

@@ -2,9 +2,9 @@
 # The window front end on a real X server (Xvfb): keys typed with xdotool reach
 # the game, the window shows exactly the screen the core holds (its picture,
 # captured from the X server, equals the headless screenshot of the same keys,
-# scaled 2x, also when full screen is asked for and refused), F12 and SIGTERM
-# end a run with status 0, and a run that ends by itself keeps its last screen
-# until a key is pressed.
+# scaled 2x, also when full screen is asked for and refused), F12 ends a run
+# with status 0, SIGTERM in order with status 143, and a run that ends by
+# itself keeps its last screen until a key is pressed.
 # Needs the Debian packages xvfb, xdotool and imagemagick; skips without them.
 set -u
 bin=$1
@@ -142,11 +142,12 @@ if start_game --fullscreen; then
   ends_with 0 "F12 after F11"
 fi
 
-# 3. SIGTERM (as the desktop sends when it logs out) ends a run cleanly too.
+# 3. SIGTERM (as the desktop sends when it logs out) ends a run in order too,
+#    then the process ends by that signal (status 143).
 if start_game; then
   shows welcome
   kill -TERM "$game_pid"
-  ends_with 0 "SIGTERM"
+  ends_with 143 "SIGTERM"
 fi
 
 # 4. Ctrl+C at the drive question ends the program with *Break*; the window
@@ -161,5 +162,30 @@ if start_game; then
   xdotool key space
   ends_with 1 "Break"
 fi
+
+# 5. --record in the window is complete however the run ends: each recording
+#    replays headless to the picture the window last showed.
+for case in "F12 0" "TERM 143" "HUP 129"; do
+  read -r end status <<<"$case"
+  start_game --record "$tmp/$end.keys" || continue
+  shows welcome
+  xdotool key space
+  xdotool type b
+  xdotool key Return
+  shows title
+  sleep 0.4
+  xdotool type g
+  sleep 1
+  import -window "$wid" "$tmp/window-$end.png" 2>/dev/null
+  if [ "$end" = F12 ]; then xdotool key F12; else kill -"$end" "$game_pid"; fi
+  ends_with "$status" "$end"
+  rm -rf "$tmp/replay" && mkdir -p "$tmp/replay/A" "$tmp/replay/B"
+  "$bin" --headless --keys "$tmp/$end.keys" --drive A="$tmp/replay/A" --drive B="$tmp/replay/B" \
+    --screenshot "$tmp/replay-$end.png" >/dev/null
+  convert "$tmp/replay-$end.png" -sample 200% "$tmp/replay-$end-2x.png"
+  compare -metric AE "$tmp/window-$end.png" "$tmp/replay-$end-2x.png" null: 2>/dev/null ||
+    problem "$end: the recording does not replay to the window's last picture"
+  grep -q "^key g" "$tmp/$end.keys" || problem "$end: the seed key is not recorded"
+done
 
 exit $fail

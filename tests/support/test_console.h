@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/machine.h"
 #include "game/game_state.h"
 
 namespace gd::test {
@@ -55,6 +56,22 @@ class RecordingSpeaker final : public Speaker {
     return s;
   }
 };
+
+// A speaker that accepts every request and plays nothing, with no clock:
+// a stand-in for benchmarks and fuzzing, where sound timing plays no part.
+class SilentSpeaker final : public Speaker {
+ public:
+  void tone(int16_t, float) override {}
+  void play(std::string_view) override {}
+  void stopAll() override {}
+};
+
+// The options of a machine whose speaker is this stand-in.
+inline MachineOptions standInSpeaker(Speaker& speaker) {
+  MachineOptions o;
+  o.speaker = &speaker;
+  return o;
+}
 
 // Delivers the queued keys one read at a time. An "idle" entry (Key{0,0})
 // makes one poll find nothing; waits skip it. With nothing left, HostClosed.
@@ -102,20 +119,20 @@ struct TempDir {
 };
 
 struct TestConsole {
-  TestConsole() : keyboard(screen, speaker, host) {
-    screen.attachSpeaker(&speaker);
+  TestConsole() {
     drives.map('A', driveA.path);
     drives.map('B', driveB.path);
   }
-  TextScreen screen;
   RecordingSpeaker speaker;
   ScriptedHost host;
-  Keyboard keyboard;
-  Random random;
-  Drives drives;
+  Machine machine{host, standInSpeaker(speaker)};
+  TextScreen& screen = machine.screen();
+  Keyboard& keyboard = machine.keyboard();
+  Random& random = machine.random();
+  Drives& drives = machine.drives();
+  Console& con = machine.console();
   TempDir driveA;
   TempDir driveB;
-  Console con{screen, keyboard, speaker, random, drives, host};
 
   // Row `row` (1-based) as text: each cell's code, 0 shown as a space.
   std::string rowText(int row) const {

@@ -7,49 +7,21 @@
 
 #include "console/cp437.h"
 #include "console/errors.h"
-#include "console/keyboard.h"
 
 namespace gd::headless {
 
-HeadlessHost::HeadlessHost(const TextScreen& screen, StepSource steps)
-    : screen_(screen), steps_(std::move(steps)) {}
+void HeadlessHost::fetchKeys(Keyboard&, bool) { throw HostClosed{}; }
 
-void HeadlessHost::fetchKeys(Keyboard& keyboard, bool wait) {
-  for (;;) {
-    if (!current_) current_ = steps_();
-    if (!current_) break;
-    const Step& step = *current_;
-    switch (step.kind) {
-      case Step::Kind::Screen:
-        writeFile(step.file, screenText(screen_));
-        current_.reset();
-        break;
-      case Step::Kind::Idle:
-        // Waits skip idle steps; each poll that finds the queue empty uses one.
-        if (idleLeft_ < 0) idleLeft_ = step.idle;
-        if (wait || idleLeft_ == 0) {
-          idleLeft_ = -1;
-          current_.reset();
-          break;
-        }
-        if (--idleLeft_ == 0) {
-          idleLeft_ = -1;
-          current_.reset();
-        }
-        return;
-      case Step::Kind::Keys:
-        for (const ScriptKey& k : step.keys) {
-          if (k.isBreak) {
-            keyboard.pressBreak();
-          } else {
-            keyboard.press(k.key);
-          }
-        }
-        current_.reset();
-        return;
-    }
-  }
-  throw HostClosed{};
+ScriptPlayer::ScriptPlayer(std::vector<Step> steps)
+    : steps_([steps = std::move(steps), next = std::size_t{0}]() mutable -> std::optional<Step> {
+        if (next == steps.size()) return std::nullopt;
+        return std::move(steps[next++]);
+      }) {}
+
+std::optional<Step> ScriptPlayer::next() { return steps_(); }
+
+void ScriptPlayer::screenReached(const std::string& file, const TextScreen& screen) {
+  writeFile(file, screenText(screen));
 }
 
 std::string screenText(const TextScreen& screen) {

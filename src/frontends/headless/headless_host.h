@@ -1,32 +1,40 @@
-// The headless front end: plays the program from a key script on the
-// in-memory console, with no terminal, no audio device and no wall clock.
+// The headless front end: the program plays a key script (the keyboard's
+// player) on the in-memory console, with no terminal, no audio device and no
+// wall clock.
 #pragma once
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/host.h"
+#include "console/key_recorder.h"
+#include "console/key_script.h"
 #include "console/text_screen.h"
-#include "frontends/headless/key_script.h"
 
 namespace gd::headless {
 
-// Gives the script's steps one at a time; nothing at the end of the script.
-using StepSource = std::function<std::optional<Step>()>;
-
+// No input of its own: once the keyboard's script has ended, the run ends.
 class HeadlessHost final : public Host {
  public:
-  HeadlessHost(const TextScreen& screen, StepSource steps);
-
-  // Takes script steps until one delivers keys (or, for a poll, an idle step
-  // makes it find nothing). No step left: HostClosed.
   void fetchKeys(Keyboard& keyboard, bool wait) override;
+};
+
+// Gives a script's steps one at a time; nothing at the end of the script.
+using StepSource = std::function<std::optional<Step>()>;
+
+// Plays script steps as they are read; a `screen FILE` step writes the screen
+// there.
+class ScriptPlayer final : public KeyPlayer {
+ public:
+  explicit ScriptPlayer(StepSource steps) : steps_(std::move(steps)) {}
+  // Plays steps already parsed.
+  explicit ScriptPlayer(std::vector<Step> steps);
+  std::optional<Step> next() override;
+  void screenReached(const std::string& file, const TextScreen& screen) override;
 
  private:
-  const TextScreen& screen_;
   StepSource steps_;
-  std::optional<Step> current_;  // an idle step still in use
-  long idleLeft_ = -1;  // polls still to be idle from the current idle step
 };
 
 // The screen as 25 lines of 80 glyphs in UTF-8.

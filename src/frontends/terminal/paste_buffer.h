@@ -26,13 +26,11 @@ class PasteBuffer {
   bool empty() const { return waiting_.empty(); }
   void clear();
 
-  // Presses waiting keys while the keyboard takes them, calling
-  // delivered(key) for each; returns how many were taken.
-  template <typename Delivered>
-  std::size_t deliver(Keyboard& keyboard, Delivered delivered) {
+  // Presses waiting keys while the keyboard takes them; returns how many
+  // were taken.
+  std::size_t deliver(Keyboard& keyboard) {
     std::size_t n = 0;
     while (!waiting_.empty() && keyboard.press(waiting_.front())) {
-      delivered(waiting_.front());
       waiting_.pop_front();
       ++n;
     }

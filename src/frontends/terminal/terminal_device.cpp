@@ -14,8 +14,7 @@ namespace gd::term {
 namespace {
 
 constexpr int kCells = TextScreen::kRows * TextScreen::kCols;
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 // Every other signal whose default action ends the program (the real-time
 // ones as well, see forEachOtherEnding) gets the same restore, unless someone
@@ -23,6 +22,10 @@ constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 // program (the failed write is reported), so they are not here.
 constexpr int kOtherEndingSignals[] = {SIGXCPU, SIGUSR1,   SIGUSR2, SIGALRM,   SIGTRAP, SIGSYS,
                                        SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR, SIGIO};
+// Asked to end: the run ends in order, as by the quit key (files closed, the
+// recording complete, the terminal restored). A second one ends it at once.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kEndCount = sizeof kEndSignals / sizeof kEndSignals[0];
 
 // Everything the restore needs, in plain memory that signal handlers read.
 struct Shared {
@@ -45,6 +48,8 @@ struct Shared {
   struct sigaction oldFatal[kFatalCount];
   struct sigaction oldOther[_NSIG];
   bool otherCaught[_NSIG] = {};
+  struct sigaction oldEnd[kEndCount];
+  volatile sig_atomic_t endAsked = 0;  // the signal that asked for the end, 0 none
   struct sigaction oldStop {}, oldCont{}, oldWinch{};
   std::terminate_handler oldTerminate = nullptr;
 };
@@ -124,6 +129,14 @@ void onFatal(int sig) {
   raise(sig);
 }
 
+void setHandler(int sig, void (*handler)(int), int flags, struct sigaction* old) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, old);
+}
+
 template <typename F>
 void forEachOtherEnding(F f) {
   for (int sig : kOtherEndingSignals) f(sig);
@@ -132,13 +145,9 @@ void forEachOtherEnding(F f) {
 
 void catchOtherEnding() {
   forEachOtherEnding([](int sig) {
-    struct sigaction sa {};
-    sa.sa_handler = onFatal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
     sigaction(sig, nullptr, &g.oldOther[sig]);
     g.otherCaught[sig] = g.oldOther[sig].sa_handler == SIG_DFL;
-    if (g.otherCaught[sig]) sigaction(sig, &sa, nullptr);
+    if (g.otherCaught[sig]) setHandler(sig, onFatal, SA_RESETHAND, nullptr);
   });
 }
 
@@ -147,6 +156,17 @@ void releaseOtherEnding() {
     if (g.otherCaught[sig]) sigaction(sig, &g.oldOther[sig], nullptr);
     g.otherCaught[sig] = false;
   });
+}
+
+void onEnd(int sig) {
+  if (g.endAsked) {
+    restore(true);
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  g.endAsked = sig;
+  notify('E');
 }
 
 void onStop(int);
@@ -235,13 +255,9 @@ bool TerminalDevice::open(std::string& error) {
   g.finalRows[0] = g.finalRows[1] = 0;
   (void)glyphBytes();  // the signal-time dump reads it
 
-  for (int i = 0; i < kFatalCount; ++i) {
-    struct sigaction sa {};
-    sa.sa_handler = onFatal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(kFatalSignals[i], &sa, &g.oldFatal[i]);
-  }
+  for (int i = 0; i < kFatalCount; ++i) setHandler(kFatalSignals[i], onFatal, SA_RESETHAND, &g.oldFatal[i]);
+  g.endAsked = 0;
+  for (int i = 0; i < kEndCount; ++i) setHandler(kEndSignals[i], onEnd, SA_RESTART, &g.oldEnd[i]);
   catchOtherEnding();
   sigaction(SIGTSTP, nullptr, &g.oldStop);
   installStop();
@@ -275,6 +291,7 @@ void TerminalDevice::close(const TextScreen::Cells* cells, int rows, ColorMode m
   restore(false);
   if (wasActive && cells != nullptr && rows > 0) writeFinalScreen(cells->data(), rows, mode, sinkToOut, nullptr);
   for (int i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g.oldFatal[i], nullptr);
+  for (int i = 0; i < kEndCount; ++i) sigaction(kEndSignals[i], &g.oldEnd[i], nullptr);
   releaseOtherEnding();
   sigaction(SIGTSTP, &g.oldStop, nullptr);
   sigaction(SIGCONT, &g.oldCont, nullptr);
@@ -323,6 +340,7 @@ int TerminalDevice::takeSignals() {
     for (ssize_t i = 0; i < n; ++i) {
       if (buf[i] == 'W') bits |= kResized;
       if (buf[i] == 'C') bits |= kResumed;
+      if (buf[i] == 'E') bits |= kEndAsked;
     }
   }
   return bits;
@@ -351,5 +369,7 @@ void TerminalDevice::keepFinalScreen(const TextScreen::Cells& cells, int rows, C
 }
 
 void TerminalDevice::suspend() { raise(SIGTSTP); }
+
+int TerminalDevice::endSignal() { return g.endAsked; }
 
 }  // namespace gd::term

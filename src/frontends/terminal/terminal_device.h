@@ -1,9 +1,9 @@
 // The controlling terminal: raw mode, the alternate screen and hidden cursor,
-// bracketed paste,
-// the kitty keyboard flags, and getting all of it back, from a normal end, a
-// signal that would end the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT, a
-// crash, SIGUSR1, SIGALRM, the real-time signals, ...) or an uncaught
-// exception. Ctrl+Z and SIGTSTP leave the terminal as found while stopped and
+// bracketed paste, the kitty keyboard flags, and getting all of it back, from
+// a normal end, a fatal signal (SIGQUIT, a crash, SIGUSR1, SIGALRM, the real-time signals, ...)
+// or an uncaught exception. SIGTERM, SIGHUP and SIGINT ask for an orderly end
+// (kEndAsked), which the host turns into the quit key's end. Ctrl+Z and SIGTSTP
+// leave the terminal as found while stopped and
 // take it again on resume. One device per process.
 #pragma once
 #include <cstddef>
@@ -21,7 +21,7 @@ class TerminalDevice {
     int rows = 0;
     int cols = 0;
   };
-  enum SignalBits { kResized = 1, kResumed = 2 };
+  enum SignalBits { kResized = 1, kResumed = 2, kEndAsked = 4 };
 
   TerminalDevice(int inFd, int outFd);
   ~TerminalDevice();
@@ -58,6 +58,9 @@ class TerminalDevice {
   void noteCursorShapeSet();
   // The screen the signal-time restore leaves on the main screen.
   void keepFinalScreen(const TextScreen::Cells& cells, int rows, ColorMode mode);
+
+  // The signal (SIGTERM, SIGHUP, SIGINT) that asked for an orderly end, or 0.
+  static int endSignal();
 
   // Ctrl+Z: the terminal as found, the process stopped; returns on resume
   // with the terminal taken again (and kResumed signalled).

@@ -38,10 +38,8 @@ std::string wrapped(const std::string& text, int width) {
 
 }  // namespace
 
-TerminalHost::TerminalHost(TerminalDevice& device, const TextScreen& screen,
-                           const TerminalOptions& options)
+TerminalHost::TerminalHost(TerminalDevice& device, const TerminalOptions& options)
     : device_(device),
-      screen_(screen),
       options_(options),
       renderer_(options.colors, options.dialect),
       passClock_(std::chrono::nanoseconds(1'000'000'000LL / std::max(1, options.passesPerSecond))),
@@ -71,14 +69,10 @@ void TerminalHost::start() {
   present(Clock::now(), true);
 }
 
-void TerminalHost::attach(Keyboard& keyboard) {
-  if (keyboard_ == &keyboard) return;
-  keyboard_ = &keyboard;
-  while (!early_.empty()) {
-    const InputEvent e = early_.front();
-    early_.pop_front();
-    handle(e, Clock::now());
-  }
+void TerminalHost::connect(Console& console) {
+  screen_ = &console.screen;
+  keyboard_ = &console.keyboard;
+  speaker_ = &console.speaker;
 }
 
 void TerminalHost::handle(const InputEvent& e, Clock::time_point now) {
@@ -89,14 +83,9 @@ void TerminalHost::handle(const InputEvent& e, Clock::time_point now) {
       break;
     case Kind::Break:
       if (quitPending_) break;
-      if (keyboard_ == nullptr) {
-        early_.push_back(e);
-        break;
-      }
       // Silences the speaker at once, whatever the game is doing.
       keyboard_->pressBreak();
       delivered_ = true;
-      if (observer_ != nullptr) observer_->breakDelivered();
       break;
     case Kind::Quit:
       if (!quitPending_) {
@@ -134,14 +123,7 @@ void TerminalHost::handle(const InputEvent& e, Clock::time_point now) {
 void TerminalHost::deliverKey(const InputEvent& e) {
   if (quitPending_) return;
   keyArrived_ = true;
-  if (keyboard_ == nullptr) {
-    early_.push_back(e);
-    return;
-  }
-  if (seedMode_) {
-    held_.push_back(HeldKey{e, Clock::now()});
-    return;
-  }
+  if (seed_.hold(e, Clock::now())) return;
   if (!paste_.empty() && cursorWanted_.shape != CursorShape::Hidden) {
     paste_.addTyped(e.key);  // after what was pasted before it
     feedPasted();
@@ -160,7 +142,6 @@ void TerminalHost::deliverKey(const InputEvent& e) {
   lastKey_ = e.key;
   lastKeyAt_ = now;
   delivered_ = true;
-  if (observer_ != nullptr) observer_->keyDelivered(e.key);
 }
 
 bool TerminalHost::feedPasted() {
@@ -171,30 +152,13 @@ bool TerminalHost::feedPasted() {
     paste_.clear();
     return false;
   }
-  const std::size_t n = paste_.deliver(*keyboard_, [this](Key key) {
-    if (observer_ != nullptr) observer_->keyDelivered(key);
-  });
+  const std::size_t n = paste_.deliver(*keyboard_);
   if (n > 0) delivered_ = true;
   return n > 0;
 }
 
-bool TerminalHost::releaseHeld(std::optional<Clock::time_point> until) {
-  const bool wasSeedMode = seedMode_;
-  seedMode_ = false;
-  bool any = false;
-  while (!held_.empty() && (!until || held_.front().at < *until)) {
-    const InputEvent e = held_.front().event;
-    held_.pop_front();
-    deliverKey(e);
-    any = true;
-  }
-  seedMode_ = wasSeedMode;
-  return any;
-}
-
 void TerminalHost::endSeedMode() {
-  seedMode_ = false;
-  releaseHeld(std::nullopt);
+  seed_.stop([this](const InputEvent& e) { deliverKey(e); });
 }
 
 bool TerminalHost::pollOnce(std::optional<Clock::duration> timeout) {
@@ -241,6 +205,7 @@ void TerminalHost::takeSignals() {
     shownVersion_ = ~uint64_t{0};
   }
   if ((bits & (TerminalDevice::kResized | TerminalDevice::kResumed)) != 0) updateSize();
+  if ((bits & TerminalDevice::kEndAsked) != 0) handle(InputEvent::of(InputEvent::Kind::Quit), Clock::now());
 }
 
 void TerminalHost::service(Clock::time_point now) {
@@ -255,7 +220,7 @@ void TerminalHost::service(Clock::time_point now) {
 
 TerminalHost::Clock::time_point TerminalHost::nextWake(Clock::time_point now) const {
   Clock::time_point wake = Clock::time_point::max();
-  if (screen_.version() != shownVersion_ || cursorWanted_ != cursorShown_ || repaint_) {
+  if (screen_->version() != shownVersion_ || cursorWanted_ != cursorShown_ || repaint_) {
     wake = std::min(wake, lastFrame_ + kFrameInterval);
   }
   if (blinking_) {
@@ -293,8 +258,8 @@ bool TerminalHost::blinkOn(Clock::time_point now) const {
 
 bool TerminalHost::frameWanted(Clock::time_point now) {
   if (tooSmall_) return false;
-  if (screen_.version() != shownVersion_) {
-    blinking_ = VtRenderer::hasVisibleBlink(screen_.cells());
+  if (screen_->version() != shownVersion_) {
+    blinking_ = VtRenderer::hasVisibleBlink(screen_->cells());
     return true;
   }
   return repaint_ || cursorWanted_ != cursorShown_ || (blinking_ && blinkOn(now) != shownBlink_);
@@ -304,12 +269,12 @@ void TerminalHost::present(Clock::time_point now, bool force) {
   if (tooSmall_) return;
   if (!frameWanted(now) && !force) return;
   const bool blink = blinkOn(now);
-  const uint64_t version = screen_.version();
+  const uint64_t version = screen_->version();
   frame_.clear();
-  renderer_.frame(screen_.cells(), blink, cursorWanted_, frame_);
+  renderer_.frame(screen_->cells(), blink, cursorWanted_, frame_);
   if (!frame_.empty()) writeOut(frame_);
   if (version != shownVersion_) {
-    device_.keepFinalScreen(screen_.cells(), finalRows(screen_), options_.colors);
+    device_.keepFinalScreen(screen_->cells(), finalRows(*screen_), options_.colors);
   }
   if (cursorWanted_.shape != CursorShape::Hidden && !shapeNoted_) {
     device_.noteCursorShapeSet();
@@ -349,8 +314,7 @@ void TerminalHost::playRefusals() {
   }
 }
 
-void TerminalHost::fetchKeys(Keyboard& keyboard, bool wait) {
-  attach(keyboard);
+void TerminalHost::fetchKeys(Keyboard&, bool wait) {
   checkQuit(true);
   if (wait) {
     endSeedMode();
@@ -366,9 +330,7 @@ void TerminalHost::fetchKeys(Keyboard& keyboard, bool wait) {
   if (now >= quietUntil_ || decoder_.holding()) pollOnce(Clock::duration::zero());
   service(Clock::now());
   checkQuit(true);
-  const bool got = delivered_;
   playRefusals();
-  if (!got && observer_ != nullptr) observer_->idlePoll();
 }
 
 void TerminalHost::pace(Pace pace) {
@@ -382,19 +344,19 @@ void TerminalHost::pace(Pace pace) {
       service(now);
       waitUntil(passClock_.next(now), false);
       break;
-    case Pace::SeedPoll:
+    case Pace::SeedPoll: {
       // Each poll has its moment on a fixed schedule. Ahead of the clock,
       // sleep a tick (a key wakes it); behind it, the polls run at once. A
       // key typed meanwhile is found by the poll whose moment follows it.
-      if (!seedMode_ || now - seedDue_ > kSeedTick * 10) seedDue_ = now;
-      seedMode_ = true;
-      seedDue_ += kSeedPollPeriod;
-      if (!releaseHeld(seedDue_) && seedDue_ > now && held_.empty()) {
-        waitUntil(seedDue_ + kSeedTick, true);
+      const Clock::time_point due = seed_.poll(now);
+      if (!seed_.release(due, [this](const InputEvent& e) { deliverKey(e); }) && due > now &&
+          !seed_.holding()) {
+        waitUntil(due + kSeedTick, true);
       } else {
         service(now);
       }
       return;
+    }
     case Pace::FlashFrame:
       // Every flash is shown for one frame.
       waitUntil(flashClock_.next(now), false);
@@ -407,8 +369,7 @@ void TerminalHost::pace(Pace pace) {
   }
 }
 
-void TerminalHost::waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) {
-  attach(keyboard);
+void TerminalHost::waitAWhile(Keyboard&, std::chrono::microseconds limit) {
   const Clock::time_point now = Clock::now();
   waitUntil(now + limit, true);
 }
@@ -417,7 +378,7 @@ void TerminalHost::setCursor(CursorShape shape) {
   if (shape == CursorShape::Hidden) {
     cursorWanted_ = CursorView{};
   } else {
-    cursorWanted_ = CursorView{shape, screen_.row(), screen_.col()};
+    cursorWanted_ = CursorView{shape, screen_->row(), screen_->col()};
   }
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/speaker.h"
@@ -30,16 +31,6 @@ struct TerminalOptions {
   bool queryTerminal = true;
 
   static constexpr int kDefaultSpeed = pacing::kDefaultSpeed;
-};
-
-// Sees every key the keyboard is given and every poll that found nothing:
-// enough to write a key script that replays the run (see KeyRecorder).
-class InputObserver {
- public:
-  virtual ~InputObserver() = default;
-  virtual void idlePoll() = 0;
-  virtual void keyDelivered(Key key) = 0;
-  virtual void breakDelivered() = 0;
 };
 
 class TerminalHost final : public Host {
@@ -64,13 +55,13 @@ class TerminalHost final : public Host {
   // repeat every 30 to 70 ms; a hand rarely strikes one key that fast).
   static constexpr auto kRepeatInterval = std::chrono::milliseconds(100);
 
-  TerminalHost(TerminalDevice& device, const TextScreen& screen, const TerminalOptions& options);
+  TerminalHost(TerminalDevice& device, const TerminalOptions& options);
 
+  void connect(Console& console) override;
   // Asks the terminal what it supports, turns that on, checks the window's
-  // size and shows the first frame. The device must be open.
+  // size and shows the first frame. The device must be open and the host
+  // connected to its machine.
   void start();
-  void setSpeaker(Speaker* speaker) { speaker_ = speaker; }
-  void setObserver(InputObserver* observer) { observer_ = observer; }
 
   void fetchKeys(Keyboard& keyboard, bool wait) override;
   void pace(Pace pace) override;
@@ -87,14 +78,11 @@ class TerminalHost final : public Host {
   uint64_t bytesWritten() const { return bytesWritten_; }
 
  private:
-  void attach(Keyboard& keyboard);
   void handle(const InputEvent& e, Clock::time_point now);
   void deliverKey(const InputEvent& e);
   // Hands pasted text to a line being read, or drops it elsewhere; true
   // when keys were delivered.
   bool feedPasted();
-  // Hands held keys typed before `until` to the keyboard (all: no limit).
-  bool releaseHeld(std::optional<Clock::time_point> until);
   void endSeedMode();
   // Polls input and signals for at most `timeout` (zero: a look), handling
   // whatever came. False when nothing was ready.
@@ -117,27 +105,17 @@ class TerminalHost final : public Host {
   void writeOut(const std::string& bytes);
 
   TerminalDevice& device_;
-  const TextScreen& screen_;
+  const TextScreen* screen_ = nullptr;
   TerminalOptions options_;
   VtRenderer renderer_;
   KeyDecoder decoder_;
   Speaker* speaker_ = nullptr;
-  InputObserver* observer_ = nullptr;
   Keyboard* keyboard_ = nullptr;
-  std::deque<InputEvent> early_;  // keys typed before the keyboard existed
 
   PassClock passClock_;
   PassClock flashClock_;
   PassClock tallyClock_;
-  // While the seed counter runs, keys are held back until the count has
-  // reached the moment they were typed, so bursts do not coarsen the seed.
-  struct HeldKey {
-    InputEvent event;
-    Clock::time_point at;
-  };
-  bool seedMode_ = false;
-  Clock::time_point seedDue_{};
-  std::deque<HeldKey> held_;
+  SeedPacer<InputEvent> seed_;
   bool keyArrived_ = false;  // a key came, delivered or held
   PasteBuffer paste_;
 

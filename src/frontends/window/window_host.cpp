@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,10 @@ namespace gd::window {
 namespace {
 
 constexpr const char* kTitle = "GLIMMERDOME";
+// Polls of the keyboard this close after a look at the window's events (or a
+// sleep that watched them) need not look again: the title screen's seed
+// counter polls thousands of times a second.
+constexpr auto kQuietSpan = std::chrono::milliseconds(1);
 constexpr const char* kEndedTitle = "GLIMMERDOME (ended: press a key or close the window)";
 
 // Whole milliseconds until `wake`, rounded up so that a wait never ends before
@@ -41,11 +46,36 @@ int fittingScale(int wanted, const std::function<void(const std::string&)>& noti
   return scale;
 }
 
+volatile sig_atomic_t endSignal = 0;
+
+// SIGTERM, SIGHUP and SIGINT end the run in order, as closing the window does
+// (the wait wakes on the quit event); a second one ends it at once.
+void onEndSignal(int sig) {
+  if (endSignal != 0) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  endSignal = sig;
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);  // as SDL's own handler does
+}
+
+void installEndSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
-WindowHost::WindowHost(const TextScreen& screen, const GlyphFont& font, const WindowOptions& options)
-    : screen_(screen),
-      font_(font),
+int WindowHost::endSignal() { return window::endSignal; }
+
+WindowHost::WindowHost(const GlyphFont& font, const WindowOptions& options)
+    : font_(font),
       options_(options),
       passClock_(std::chrono::nanoseconds(1'000'000'000LL / std::max(1, options.passesPerSecond))),
       flashClock_(kFlashFrame),
@@ -82,6 +112,7 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   videoStarted_ = true;
+  installEndSignals();
   const int scale = fittingScale(std::max(1, options_.scale), options_.notice);
   // Made full screen only once it exists, when the window system can do it.
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -120,20 +151,22 @@ bool WindowHost::createTexture() {
   return texture_ != nullptr;
 }
 
-void WindowHost::attach(Keyboard& keyboard) {
-  if (keyboard_ == &keyboard || holding_) return;
-  keyboard_ = &keyboard;
-  while (!early_.empty()) {
-    const KeyAction a = early_.front();
-    early_.pop_front();
-    deliver(a, false);
-  }
+void WindowHost::connect(Console& console) {
+  screen_ = &console.screen;
+  keyboard_ = &console.keyboard;
 }
 
 void WindowHost::drainEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) handle(e);
+  lastLook_ = Clock::now();
   throwIfClosed();
+}
+
+bool WindowHost::lookIfDue() {
+  if (Clock::now() - lastLook_ < kQuietSpan) return false;
+  drainEvents();
+  return true;
 }
 
 void WindowHost::throwIfClosed() const {
@@ -203,10 +236,7 @@ void WindowHost::deliver(const KeyAction& action, bool repeat) {
     if (!repeat) delivered_ = true;  // any key dismisses the final screen
     return;
   }
-  if (keyboard_ == nullptr) {
-    if (!repeat) early_.push_back(action);
-    return;
-  }
+  if (keyboard_ == nullptr) return;
   if (action.kind == Kind::Break) {
     if (repeat) return;
     // Silences the speaker at once, whatever the game is doing.
@@ -214,10 +244,18 @@ void WindowHost::deliver(const KeyAction& action, bool repeat) {
     delivered_ = true;
     return;
   }
+  if (seed_.hold(HeldKey{action, repeat}, Clock::now())) {
+    delivered_ = true;  // a key came: the seed counter's sleep ends
+    return;
+  }
   // A held key must not pile up: the game takes one key per pass and the
   // keyboard repeats faster, so a repeat is dropped while a key still waits.
   if (repeat && keyboard_->queued() > 0) return;
   if (keyboard_->press(action.key)) delivered_ = true;  // false: the queue is full
+}
+
+void WindowHost::endSeedMode() {
+  seed_.stop([this](const HeldKey& k) { deliver(k.action, k.repeat); });
 }
 
 void WindowHost::toggleFullscreen() {
@@ -246,14 +284,14 @@ CursorMark WindowHost::cursorShown(Clock::time_point now) const {
 
 void WindowHost::refresh(Clock::time_point now, bool force) {
   if (renderer_ == nullptr || texture_ == nullptr) return;
-  const uint64_t version = screen_.version();
+  const uint64_t version = screen_->version();
   const bool changed = !drawn_ || version != shownVersion_;
-  if (changed) blinking_ = hasVisibleBlink(screen_.cells(), font_);
+  if (changed) blinking_ = hasVisibleBlink(screen_->cells(), font_);
   const bool blink = blinkOn(now);
   const CursorMark cursor = cursorShown(now);
   const bool stale = changed || cursor != cursorDrawn_ || (blinking_ && blink != shownBlink_);
   if (stale && (force || now - lastFrame_ >= options_.frameInterval)) {
-    rasterize(screen_.cells(), font_, blink, cursor, image_);
+    rasterize(screen_->cells(), font_, blink, cursor, image_);
     SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), Image::kPitch);
     ++rendered_;
     drawn_ = true;
@@ -262,8 +300,8 @@ void WindowHost::refresh(Clock::time_point now, bool force) {
     cursorDrawn_ = cursor;
     lastFrame_ = now;
     present();
-  } else if (exposed_ || (force && drawn_)) {
-    present();
+  } else if (exposed_) {
+    present();  // the window lost its picture: the same one again
   }
 }
 
@@ -279,7 +317,7 @@ void WindowHost::present() {
 WindowHost::Clock::time_point WindowHost::nextWake(Clock::time_point now) const {
   Clock::time_point wake = Clock::time_point::max();
   if (texture_ == nullptr) return wake;  // nothing can be drawn
-  if (!drawn_ || screen_.version() != shownVersion_ || exposed_ ||
+  if (!drawn_ || screen_->version() != shownVersion_ || exposed_ ||
       cursorShown(now) != cursorDrawn_) {
     wake = std::min(wake, lastFrame_ + options_.frameInterval);
   }
@@ -315,37 +353,37 @@ void WindowHost::waitUntil(std::optional<Clock::time_point> deadline, bool stopO
   }
 }
 
-void WindowHost::fetchKeys(Keyboard& keyboard, bool wait) {
+void WindowHost::fetchKeys(Keyboard&, bool wait) {
   delivered_ = false;
-  attach(keyboard);  // may deliver keys pressed before the keyboard existed
   if (wait) {
+    endSeedMode();
+    if (delivered_) return;  // a held key is the one waited for
     waitUntil(std::nullopt, true);
     return;
   }
-  drainEvents();
-  refresh(Clock::now(), false);
+  if (lookIfDue()) refresh(Clock::now(), false);
 }
 
 void WindowHost::pace(Pace pace) {
-  drainEvents();
+  lookIfDue();
   const Clock::time_point now = Clock::now();
-  if (pace != Pace::SeedPoll) seedMode_ = false;
+  if (pace != Pace::SeedPoll) endSeedMode();
   switch (pace) {
     case Pace::GamePass:
     case Pace::DemoPass:
       waitUntil(passClock_.next(now), false);
       break;
-    case Pace::SeedPoll:
+    case Pace::SeedPoll: {
       // Each poll has its moment on a fixed schedule. Ahead of it, sleep a
       // tick (a key ends the wait); behind it, the polls run at once.
-      if (!seedMode_ || now - seedDue_ > pacing::kSeedTick * 10) seedDue_ = now;
-      seedMode_ = true;
-      seedDue_ += pacing::kSeedPollPeriod;
-      if (seedDue_ > now) {
+      const Clock::time_point due = seed_.poll(now);
+      if (!seed_.release(due, [this](const HeldKey& k) { deliver(k.action, k.repeat); }) &&
+          due > now && !seed_.holding()) {
         delivered_ = false;
-        waitUntil(seedDue_ + pacing::kSeedTick, true);
+        waitUntil(due + pacing::kSeedTick, true);
       }
       break;
+    }
     case Pace::FlashFrame:
       // Every flash is put on the window and held for its moment.
       waitUntil(flashClock_.next(now), false);
@@ -358,9 +396,8 @@ void WindowHost::pace(Pace pace) {
   }
 }
 
-void WindowHost::waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) {
+void WindowHost::waitAWhile(Keyboard&, std::chrono::microseconds limit) {
   delivered_ = false;
-  attach(keyboard);
   waitUntil(Clock::now() + limit, true);
 }
 
@@ -368,7 +405,7 @@ void WindowHost::setCursor(CursorShape shape) {
   if (shape == CursorShape::Hidden) {
     cursorWanted_ = CursorMark{};
   } else {
-    cursorWanted_ = CursorMark{shape, screen_.row(), screen_.col()};
+    cursorWanted_ = CursorMark{shape, screen_->row(), screen_->col()};
   }
 }
 
@@ -376,7 +413,6 @@ void WindowHost::holdFinalScreen() {
   if (window_ == nullptr || closed_) return;
   holding_ = true;
   keyboard_ = nullptr;
-  early_.clear();
   SDL_SetWindowTitle(window_, kEndedTitle);
   // As the program leaves it: an underline cursor at the print position.
   setCursor(CursorShape::Underline);

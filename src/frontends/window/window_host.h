@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
@@ -49,13 +50,15 @@ class WindowHost final : public Host {
   static constexpr auto kFlashFrame = pacing::kFlashFrame;
   static constexpr auto kTallyStep = pacing::kTallyStep;
 
-  WindowHost(const TextScreen& screen, const GlyphFont& font, const WindowOptions& options);
+  WindowHost(const GlyphFont& font, const WindowOptions& options);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  // Opens the window and shows the screen. False, with the reason, when no
-  // window can be had (no display, no renderer).
+  void connect(Console& console) override;
+  // Opens the window and shows the screen (the host must be connected to its
+  // machine). False, with the reason, when no window can be had (no display,
+  // no renderer).
   bool open(std::string& error);
 
   void fetchKeys(Keyboard& keyboard, bool wait) override;
@@ -63,6 +66,8 @@ class WindowHost final : public Host {
   void waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) override;
   void setCursor(CursorShape shape) override;
 
+  // The signal (SIGTERM, SIGHUP, SIGINT) that closed the window, or 0.
+  static int endSignal();
   // The player closed the window or pressed the quit key.
   bool closedByPlayer() const { return closed_; }
   // After the program has ended by itself: keeps its last screen shown, with
@@ -76,10 +81,13 @@ class WindowHost final : public Host {
   uint64_t framesPresented() const { return presented_; }
 
  private:
-  void attach(Keyboard& keyboard);
   void drainEvents();
+  // Looks at the events unless that was done less than a moment ago; true
+  // when it looked.
+  bool lookIfDue();
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);
+  void endSeedMode();
   void throwIfClosed() const;
   // Sleeps until the deadline (none: for ever) or, with stopOnKey, until a key
   // or a break has reached the keyboard since delivered_ was last cleared;
@@ -96,7 +104,7 @@ class WindowHost final : public Host {
   bool createTexture();
   void toggleFullscreen();
 
-  const TextScreen& screen_;
+  const TextScreen* screen_ = nullptr;
   const GlyphFont& font_;
   WindowOptions options_;
 
@@ -107,7 +115,6 @@ class WindowHost final : public Host {
   bool fullscreen_ = false;
 
   Keyboard* keyboard_ = nullptr;
-  std::deque<KeyAction> early_;  // keys pressed before the keyboard existed
   bool lastKeyRepeat_ = false;   // the key event that a text event follows
   bool delivered_ = false;
   bool closed_ = false;
@@ -116,10 +123,14 @@ class WindowHost final : public Host {
   PassClock passClock_;
   PassClock flashClock_;
   PassClock tallyClock_;
-  bool seedMode_ = false;  // the seed counter is polling
-  Clock::time_point seedDue_{};
+  struct HeldKey {
+    KeyAction action;
+    bool repeat;
+  };
+  SeedPacer<HeldKey> seed_;
 
   Clock::time_point epoch_;
+  Clock::time_point lastLook_{};
   Clock::time_point lastFrame_{};
   Image image_;
   bool drawn_ = false;

@@ -4,7 +4,7 @@
 
 #include "console/errors.h"
 #include "frontends/headless/headless_host.h"
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 #include "support/test_console.h"
 
 namespace gd::headless {
@@ -138,11 +138,15 @@ TEST(KeyScript, StepsAndTypeText) {
 
 // Polls use idle steps one at a time; waits skip them; the end closes the run.
 TEST(HeadlessHost, IdleStepsAndTheEndOfTheScript) {
-  test::TestConsole tc;
+  test::RecordingSpeaker speaker;
+  HeadlessHost host;
   std::istringstream script("idle 2\nkey A\nidle 5\nkey B\n");
   ScriptReader reader(script);
-  HeadlessHost host(tc.screen, [&reader] { return reader.next(); });
-  Keyboard kb(tc.screen, tc.speaker, host);
+  ScriptPlayer player([&reader] { return reader.next(); });
+  MachineOptions o = test::standInSpeaker(speaker);
+  o.keyboard.player = &player;
+  Machine machine(host, std::move(o));
+  Keyboard& kb = machine.keyboard();
   EXPECT_EQ(kb.poll(), "");
   EXPECT_EQ(kb.poll(), "");
   EXPECT_EQ(kb.poll(), "A");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <sstream>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "console/errors.h"
+#include "console/key_recorder.h"
+#include "console/machine.h"
 #include "support/test_console.h"
 #include "unit/terminal/vterm_view.h"
 
@@ -60,40 +63,45 @@ struct Pty {
   int slave = -1;
 };
 
-// What the recorder would see.
-struct Seen final : InputObserver {
-  void idlePoll() override { log += "idle "; }
-  void keyDelivered(Key k) override { log += "key" + std::to_string(k.code) + "/" + std::to_string(k.scan) + " "; }
-  void breakDelivered() override { log += "break "; }
-  std::string log;
-};
-
 class TerminalHostTest : public ::testing::Test {
  protected:
   void SetUp() override { tcgetattr(pty.slave, &before); }
 
+  // The host and its machine, with a recorder of the keyboard's input.
+  void build(TerminalOptions options = {}) {
+    host = std::make_unique<TerminalHost>(device, options);
+    MachineOptions o = test::standInSpeaker(speaker);
+    o.keyboard.queueLimit = 15;
+    o.keyboard.recorder = &recorder;
+    machine = std::make_unique<Machine>(*host, std::move(o));
+    keyboard = &machine->keyboard();
+  }
   // Starts the host; `answers` is what the terminal replies to the queries.
   void start(const std::string& answers, TerminalOptions options = {}) {
+    if (!host) build(options);
     pty.type(answers);
     std::string error;
     ASSERT_TRUE(device.open(error)) << error;
-    host = std::make_unique<TerminalHost>(device, screen, options);
-    host->setSpeaker(&speaker);
-    host->setObserver(&seen);
-    keyboard = std::make_unique<Keyboard>(screen, speaker, *host);
-    keyboard->setQueueLimit(15);
     host->start();
   }
   void show() { vt.feed(pty.drain()); }
+  TextScreen& screen() { return machine->screen(); }
+  // The key script recorded so far, without its first (comment) line.
+  std::string recorded() {
+    recorder.finish();
+    const std::string text = recording.str();
+    return text.substr(text.find('\n') + 1);
+  }
 
   Pty pty{25, 80};
   termios before{};
   TerminalDevice device{pty.slave, pty.slave};
-  TextScreen screen;
   test::RecordingSpeaker speaker;
-  Seen seen;
+  std::ostringstream recording;
+  KeyRecorder recorder{recording, "recorded"};
   std::unique_ptr<TerminalHost> host;
-  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Machine> machine;
+  Keyboard* keyboard = nullptr;
   test::VtermView vt{25, 80};
 };
 
@@ -103,9 +111,10 @@ bool sameSettings(const termios& a, const termios& b) {
 }
 
 TEST_F(TerminalHostTest, ShowsTheScreenAndGivesTheTerminalBack) {
-  screen.locate(12, 37);
-  screen.printLine("Adios !");
-  screen.lineEnd();  // the program's own last line end
+  build();
+  screen().locate(12, 37);
+  screen().printLine("Adios !");
+  screen().lineEnd();  // the program's own last line end
   start("\x1b[?2026;2$y\x1b[?62;22c");
   EXPECT_TRUE(host->syncOutput());
   EXPECT_FALSE(host->kittyKeyboard());
@@ -117,7 +126,7 @@ TEST_F(TerminalHostTest, ShowsTheScreenAndGivesTheTerminalBack) {
   EXPECT_FALSE(vt.cursorVisible());
   EXPECT_EQ(vt.rowText(12).substr(36, 7), "Adios !");
 
-  device.close(&screen.cells(), TerminalHost::finalRows(screen), ColorMode::Ansi16);
+  device.close(&screen().cells(), TerminalHost::finalRows(screen()), ColorMode::Ansi16);
   termios after{};
   tcgetattr(pty.slave, &after);
   EXPECT_TRUE(sameSettings(before, after));
@@ -143,7 +152,7 @@ TEST_F(TerminalHostTest, KeysReachTheKeyboardAsPcKeys) {
   std::this_thread::sleep_for(5ms);
   pty.type("D");
   EXPECT_EQ(keyboard->waitKey(), std::string(1, '\0'));
-  EXPECT_NE(seen.log.find("key0/75"), std::string::npos);
+  EXPECT_NE(recorded().find("key Left"), std::string::npos);
 }
 
 TEST_F(TerminalHostTest, CtrlCIsBreakAndStopsTheSound) {
@@ -151,7 +160,7 @@ TEST_F(TerminalHostTest, CtrlCIsBreakAndStopsTheSound) {
   pty.type("\x03");
   EXPECT_EQ(keyboard->poll(), "\x03");
   EXPECT_EQ(speaker.calls, std::vector<std::string>{"stop"});
-  EXPECT_NE(seen.log.find("break"), std::string::npos);
+  EXPECT_NE(recorded().find("key Break"), std::string::npos);
 }
 
 TEST_F(TerminalHostTest, CharactersWithoutACodeAreRefusedWithTheBeep) {
@@ -204,7 +213,7 @@ TEST_F(TerminalHostTest, QuitKeyEndsTheRunAtTheNextRead) {
   pty.type("\x1b[24~");
   host->pace(Pace::GamePass);
   EXPECT_THROW(keyboard->poll(), HostClosed);
-  EXPECT_EQ(seen.log, "idle ");  // the quit itself is not a key of the run
+  EXPECT_EQ(recorded(), "idle 1\n");  // the quit itself is not a key of the run
 }
 
 TEST_F(TerminalHostTest, PollsThatFindNothingAreSeen) {
@@ -212,12 +221,11 @@ TEST_F(TerminalHostTest, PollsThatFindNothingAreSeen) {
   EXPECT_EQ(keyboard->poll(), "");
   EXPECT_EQ(keyboard->poll(), "");
   pty.type("g");
-  host->pace(Pace::SeedPoll);
-  host->pace(Pace::SeedPoll);
-  host->pace(Pace::SeedPoll);
-  host->pace(Pace::SeedPoll);
+  // Seed polls until the count reaches the moment the key came (a loaded
+  // machine may take a while to pass it on).
+  for (int i = 0; i < 200 && keyboard->queued() == 0; ++i) host->pace(Pace::SeedPoll);
   EXPECT_EQ(keyboard->poll(), "g");
-  EXPECT_EQ(seen.log, "idle idle key103/0 ");
+  EXPECT_EQ(recorded(), "idle 2\nkey g\n");
 }
 
 // The seed counter runs in bursts between sleeps, yet the poll that finds a
@@ -256,7 +264,7 @@ TEST_F(TerminalHostTest, PassesKeepTheirPeriod) {
 TEST_F(TerminalHostTest, TheCursorShowsAtTheEditPositionWhileALineIsRead) {
   start("\x1b[?62c");
   pty.type("ab\r");
-  screen.locate(5, 1);
+  screen().locate(5, 1);
   EXPECT_EQ(keyboard->readLine("Name"), "ab");
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(keyboard->poll(), "");  // a read presents what changed
@@ -265,7 +273,7 @@ TEST_F(TerminalHostTest, TheCursorShowsAtTheEditPositionWhileALineIsRead) {
   EXPECT_EQ(vt.rowText(5).substr(0, 8), "Name? ab");
   // While waiting, the cursor stands after the typed text as an underline.
   pty.type("x");
-  screen.locate(7, 1);
+  screen().locate(7, 1);
   bool visible = false;
   int row = 0, col = 0, shape = 0;
   std::thread later([&] {
@@ -348,8 +356,9 @@ TEST_F(TerminalHostTest, ASmallWindowIsAskedToGrowAndTheGameWaits) {
     pty.resize(30, 100);
     kill(getpid(), SIGWINCH);  // the pty is not our controlling terminal
   });
-  screen.locate(1, 1);
-  screen.print("Welcome to");
+  build();
+  screen().locate(1, 1);
+  screen().print("Welcome to");
   start("\x1b[?62c");
   grow.join();
   test::VtermView big(30, 100);

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "console/errors.h"
 #include "console/keyboard.h"
+#include "console/machine.h"
 #include "console/text_screen.h"
 #include "frontends/window/window_host.h"
 #include "support/test_console.h"
@@ -55,23 +57,26 @@ class WindowHostTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     options.frameInterval = 0us;
-    host = std::make_unique<WindowHost>(screen, installedFont(), options);
+    host = std::make_unique<WindowHost>(installedFont(), options);
+    MachineOptions o = test::standInSpeaker(speaker);
+    o.keyboard.queueLimit = 15;
+    machine = std::make_unique<Machine>(*host, std::move(o));
+    keyboard = &machine->keyboard();
     std::string error;
     ASSERT_TRUE(host->open(error)) << error;
-    keyboard = std::make_unique<Keyboard>(screen, speaker, *host);
-    keyboard->setQueueLimit(15);
   }
   void TearDown() override {
-    keyboard.reset();
+    machine.reset();
     host.reset();
     unsetenv("SDL_VIDEODRIVER");
   }
 
-  TextScreen screen;
   test::RecordingSpeaker speaker;
   WindowOptions options;
   std::unique_ptr<WindowHost> host;
-  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Machine> machine;
+  Keyboard* keyboard = nullptr;
+  TextScreen& screen() { return machine->screen(); }
 };
 
 TEST_F(WindowHostTest, KeysReachTheKeyboardAsPcKeyStrings) {
@@ -97,9 +102,11 @@ TEST_F(WindowHostTest, HeldKeysDoNotPileUp) {
   EXPECT_EQ(keyboard->queued(), 2u);  // the first Right and the first L
   EXPECT_EQ(keyboard->poll(), std::string("\0M", 2));
   EXPECT_EQ(keyboard->poll(), "L");
-  // Once the queue is empty a repeat counts again, one at a time.
+  // Once the queue is empty a repeat counts again, one at a time (at the
+  // next look, a moment after the last).
   pushKey(SDLK_RIGHT, KMOD_NONE, true);
   pushKey(SDLK_RIGHT, KMOD_NONE, true);
+  std::this_thread::sleep_for(2ms);
   EXPECT_EQ(keyboard->poll(), std::string("\0M", 2));
   EXPECT_EQ(keyboard->poll(), "");
 }
@@ -122,25 +129,9 @@ TEST_F(WindowHostTest, CtrlCIsABreak) {
   EXPECT_EQ(speaker.calls.back(), "stop");
 }
 
-TEST_F(WindowHostTest, KeysPressedBeforeTheFirstReadAreKept) {
+TEST_F(WindowHostTest, KeysPressedDuringAPaceAreKept) {
   pushLetter('x');
-  host->pace(Pace::FlashFrame);  // the host has not seen the keyboard yet
-  // A wait for a key ends at once on the key kept. Should it wait for another,
-  // this timer's key ends the wait and shows up in the queue too.
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
-  const SDL_TimerID timer = SDL_AddTimer(
-      500,
-      [](Uint32, void*) -> Uint32 {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.text[0] = 'y';
-        SDL_PushEvent(&e);
-        return 0;
-      },
-      nullptr);
-  host->fetchKeys(*keyboard, true);
-  SDL_RemoveTimer(timer);
-  SDL_QuitSubSystem(SDL_INIT_TIMER);
+  host->pace(Pace::FlashFrame);
   EXPECT_EQ(keyboard->queued(), 1u);
   EXPECT_EQ(keyboard->poll(), "x");
 }
@@ -179,18 +170,20 @@ TEST_F(WindowHostTest, DrawsOnlyWhenTheScreenChanges) {
   EXPECT_GE(first, 1u);  // the window opens showing the screen
   for (int i = 0; i < 3; ++i) host->fetchKeys(*keyboard, false);
   EXPECT_EQ(host->framesRendered(), first);
-  screen.locate(5, 5);
-  screen.print("HELLO");
+  screen().locate(5, 5);
+  screen().print("HELLO");
+  std::this_thread::sleep_for(2ms);  // polls look again only a moment apart
   host->fetchKeys(*keyboard, false);
   EXPECT_EQ(host->framesRendered(), first + 1);
+  std::this_thread::sleep_for(2ms);
   host->fetchKeys(*keyboard, false);
   EXPECT_EQ(host->framesRendered(), first + 1);
   // Nothing blinks: a wait longer than a blink phase draws nothing.
   host->waitAWhile(*keyboard, 300ms);
   EXPECT_EQ(host->framesRendered(), first + 1);
   // A blinking character is drawn again when the phase turns.
-  screen.setColor(16 + 15, 0);
-  screen.print("*");
+  screen().setColor(16 + 15, 0);
+  screen().print("*");
   host->waitAWhile(*keyboard, 300ms);
   EXPECT_GE(host->framesRendered(), first + 3);
 }
@@ -242,8 +235,7 @@ TEST(WindowHostOpen, NoDisplayIsReported) {
     set("SDL_VIDEODRIVER", c.driver);
     set("DISPLAY", c.display);
     unsetenv("WAYLAND_DISPLAY");
-    TextScreen screen;
-    WindowHost host(screen, installedFont(), WindowOptions{});
+    WindowHost host(installedFont(), WindowOptions{});
     std::string error;
     EXPECT_FALSE(host.open(error)) << (c.driver ? c.driver : "(no driver)");
     EXPECT_FALSE(error.empty());

@@ -1,27 +1,21 @@
-#include "frontends/terminal/key_recorder.h"
+#include "console/key_recorder.h"
 
-#include <utility>
-
-namespace gd::term {
+namespace gd {
 namespace {
 // The largest count one idle step takes.
 constexpr long long kMaxIdleStep = 1'000'000'000;
 }  // namespace
 
-KeyRecorder::KeyRecorder(std::ostream& out, LineFor lineFor) : out_(out), lineFor_(std::move(lineFor)) {
-  out_ << "# Recorded in the terminal; replay with: glimmerdome --headless --keys FILE\n";
+KeyRecorder::KeyRecorder(std::ostream& out, std::string_view header) : out_(out) {
+  out_ << "# " << header << '\n';
+  out_.flush();
 }
 
 KeyRecorder::~KeyRecorder() { finish(); }
 
-void KeyRecorder::keyDelivered(Key key) {
+void KeyRecorder::key(const headless::ScriptKey& key) {
   flushIdle();
-  line(lineFor_(key, false));
-}
-
-void KeyRecorder::breakDelivered() {
-  flushIdle();
-  line(lineFor_(Key{}, true));
+  line(headless::keyLine(key));
 }
 
 void KeyRecorder::flushIdle() {
@@ -35,7 +29,7 @@ void KeyRecorder::flushIdle() {
 void KeyRecorder::line(const std::string& text) {
   out_ << text << '\n';
   // Keys are rare: each one reaches the file at once, so a run that is
-  // killed still leaves its script behind.
+  // killed outright still leaves its script behind.
   out_.flush();
 }
 
@@ -45,4 +39,4 @@ bool KeyRecorder::finish() {
   return static_cast<bool>(out_);
 }
 
-}  // namespace gd::term
+}  // namespace gd

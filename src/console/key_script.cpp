@@ -1,4 +1,4 @@
-#include "frontends/headless/key_script.h"
+#include "console/key_script.h"
 
 #include <array>
 #include <charconv>

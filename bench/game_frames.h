@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/machine.h"
 #include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
 #include "console/key_script.h"
@@ -33,19 +34,10 @@ class FrameTap final : public Host {
   using us = std::chrono::microseconds;
   static constexpr us kFrame{16667};
   static constexpr us kBlinkHalf{250000};
-  static constexpr us kPlayerAnswer{1000000};
 
-  FrameTap(const TextScreen& screen, std::vector<headless::Step> steps)
-      : screen_(screen),
-        inner_(screen, [steps = std::move(steps), next = std::size_t{0}]() mutable -> std::optional<headless::Step> {
-          if (next == steps.size()) return std::nullopt;
-          return std::move(steps[next++]);
-        }) {}
-
-  void fetchKeys(Keyboard& keyboard, bool wait) override {
-    if (wait) advance(kPlayerAnswer);
-    inner_.fetchKeys(keyboard, wait);
-  }
+  void connect(Console& console) override { screen_ = &console.screen; }
+  // Reached when the script has run out: the run ends.
+  void fetchKeys(Keyboard&, bool) override { throw HostClosed{}; }
   void pace(Pace p) override {
     switch (p) {
       case Pace::SeedPoll: advance(pacing::kSeedPollPeriod); break;
@@ -71,16 +63,15 @@ class FrameTap final : public Host {
   }
   void capture(us at) {
     const bool blinkOn = (at / kBlinkHalf) % 2 == 0;
-    const bool changed = screen_.version() != shownVersion_;
-    if (changed) blinking_ = term::VtRenderer::hasVisibleBlink(screen_.cells());
+    const bool changed = screen_->version() != shownVersion_;
+    if (changed) blinking_ = term::VtRenderer::hasVisibleBlink(screen_->cells());
     if (!changed && !(blinking_ && blinkOn != shownBlink_)) return;
-    frames.push_back(Frame{screen_.cells(), blinkOn});
-    shownVersion_ = screen_.version();
+    frames.push_back(Frame{screen_->cells(), blinkOn});
+    shownVersion_ = screen_->version();
     shownBlink_ = blinkOn;
   }
 
-  const TextScreen& screen_;
-  headless::HeadlessHost inner_;
+  const TextScreen* screen_ = nullptr;
   us now_{0};
   us nextFrame_{0};
   uint64_t shownVersion_ = ~uint64_t{0};
@@ -99,18 +90,17 @@ inline std::string longGameScript() {
 
 // Plays a key script and returns its frames.
 inline std::vector<Frame> gameFrames(std::istream& in) {
-  TextScreen screen;
-  FrameTap tap(screen, headless::parseScript(in));
-  SilentSpeaker speaker;
-  Keyboard keyboard(screen, speaker, tap);
-  keyboard.setQueueLimit(15);
-  Random random;
-  Drives drives;
+  FrameTap tap;
+  test::SilentSpeaker speaker;
+  headless::ScriptPlayer player(headless::parseScript(in));
+  MachineOptions options = test::standInSpeaker(speaker);
+  options.keyboard.queueLimit = 15;
+  options.keyboard.player = &player;
+  Machine machine(tap, std::move(options));
   test::TempDir a, b;
-  drives.map('A', a.path);
-  drives.map('B', b.path);
-  Console console{screen, keyboard, speaker, random, drives, tap};
-  Game game(console);
+  machine.drives().map('A', a.path);
+  machine.drives().map('B', b.path);
+  Game game(machine.console());
   try {
     runProgram(game);
   } catch (const HostClosed&) {

@@ -307,12 +307,17 @@ TEST_F(TerminalHostTest, PastedTextGoesWholeToALineAndNeverToPlay) {
     std::this_thread::sleep_for(200ms);
     pty.type("\r");
   });
-  screen.locate(5, 1);
+  screen().locate(5, 1);
   EXPECT_EQ(keyboard->readLine("Name"), "Bobby Mississippi-Dixon");
   enter.join();
   EXPECT_EQ(keyboard->poll(), "");
-  EXPECT_NE(seen.log.find("key68/0 key105/0 key120/0 key111/0 key110/0 key13/0"), std::string::npos)
-      << "the pasted keys are recorded: " << seen.log;
+  // The pasted keys are recorded like typed ones.
+  std::istringstream back(recorded());
+  std::string typed;
+  for (const headless::Step& step : headless::parseScript(back)) {
+    for (const headless::ScriptKey& k : step.keys) typed += static_cast<char>(k.key.code);
+  }
+  EXPECT_NE(typed.find("Bobby Mississippi-Dixon\r"), std::string::npos) << "recorded: " << typed;
   device.close(nullptr, 0, ColorMode::Ansi16);
   EXPECT_NE(pty.drain().find("\x1b[?2004l"), std::string::npos);
 }
@@ -326,24 +331,22 @@ TEST(PasteBuffer, KeepsTheFirstLineAndDeliversAsTheQueueTakes) {
   paste.begin();
   for (char c : std::string("ab\x1b\tc\rde")) paste.addPasted(Key::ch(static_cast<uint8_t>(c)));
   paste.addTyped(Key::ch(13));
-  std::string got;
-  const auto record = [&](Key k) { got += static_cast<char>(k.code); };
-  EXPECT_EQ(paste.deliver(keyboard, record), 3u);
-  EXPECT_EQ(paste.deliver(keyboard, record), 0u);  // the queue is full: the rest waits
-  EXPECT_EQ(keyboard.poll(), "a");
-  EXPECT_EQ(paste.deliver(keyboard, record), 1u);
-  keyboard.poll();
-  keyboard.poll();
-  keyboard.poll();
-  EXPECT_EQ(paste.deliver(keyboard, record), 1u);
+  EXPECT_EQ(paste.deliver(keyboard), 3u);
+  EXPECT_EQ(paste.deliver(keyboard), 0u);  // the queue is full: the rest waits
+  std::string got = keyboard.poll();
+  EXPECT_EQ(got, "a");
+  EXPECT_EQ(paste.deliver(keyboard), 1u);
+  for (int i = 0; i < 3; ++i) got += keyboard.poll();
+  EXPECT_EQ(paste.deliver(keyboard), 1u);
   EXPECT_TRUE(paste.empty());
+  got += keyboard.poll();
   EXPECT_EQ(got, "ab\tc\r");
   // A paste longer than a line keeps a line's worth.
   PasteBuffer longPaste;
   longPaste.begin();
   for (int i = 0; i < 1000; ++i) longPaste.addPasted(Key::ch('x'));
   keyboard.setQueueLimit(0);
-  EXPECT_EQ(longPaste.deliver(keyboard, [](Key) {}), PasteBuffer::kLimit);
+  EXPECT_EQ(longPaste.deliver(keyboard), PasteBuffer::kLimit);
 }
 
 TEST_F(TerminalHostTest, ASmallWindowIsAskedToGrowAndTheGameWaits) {

@@ -192,12 +192,11 @@ TEST_F(WindowHostTest, DrawsOnlyWhenTheScreenChanges) {
 TEST(WindowHostOpen, AReducedScaleIsTold) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);  // a 1024x768 screen
   for (int scale : {1, 3}) {
-    TextScreen screen;
     WindowOptions options;
     options.scale = scale;
     std::vector<std::string> notices;
     options.notice = [&notices](const std::string& text) { notices.push_back(text); };
-    WindowHost host(screen, installedFont(), options);
+    WindowHost host(installedFont(), options);
     std::string error;
     ASSERT_TRUE(host.open(error)) << error;
     if (scale == 1) {

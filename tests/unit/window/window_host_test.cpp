@@ -197,6 +197,8 @@ TEST(WindowHostOpen, AReducedScaleIsTold) {
     std::vector<std::string> notices;
     options.notice = [&notices](const std::string& text) { notices.push_back(text); };
     WindowHost host(installedFont(), options);
+    test::SilentSpeaker speaker;
+    Machine machine(host, test::standInSpeaker(speaker));
     std::string error;
     ASSERT_TRUE(host.open(error)) << error;
     if (scale == 1) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hiscore_fixture.h"
 #include "support/test_console.h"
+#include "unit/scores/hiscore_fixture.h"
 
 namespace gd::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "hiscore_fixture.h"
 #include "scores/best_ten.h"
 #include "support/test_console.h"
+#include "unit/scores/hiscore_fixture.h"
 
 namespace gd::test {
 namespace {

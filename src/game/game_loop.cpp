@@ -110,8 +110,8 @@ int16_t raiderSlotsFor(float clock) {
 void runGame(Game& g) {
   GameState& s = g.state;
   g.con.screen.clear();
-  loadBestTen(g);
-  showBestTen(g);
+  loadBestTen(g.bestTen, s.driveLetter);
+  showBestTen(g.bestTen);
   for (;;) {
     setUpGame(g);
     askDemonstrationQuestion(g);

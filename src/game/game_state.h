@@ -3,11 +3,11 @@
 // communicate only through these fields and the screen.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "console/console.h"
 #include "console/one_based.h"
+#include "scores/best_ten.h"
 
 namespace gd {
 
@@ -111,11 +111,6 @@ struct GameState {
   int16_t tallyRow = 0;
   int16_t tallyColumn = 0;
 
-  // Best ten.
-  OneBased<std::string, 10> bestNames;
-  OneBased<float, 10> bestScores;
-  int16_t newRank = 0;
-
   // Shapes, built once at program start.
   OneBased<std::string, 4> raiderShapes;
   std::string raiderBlank;
@@ -137,10 +132,10 @@ struct Game {
   GameState state;
   Console& con;
   GameOptions options;
-  // The best-ten file, open from loadBestTen until the next closeAll.
-  std::unique_ptr<RecordFile> bestTenFile;
+  // The best ten, loaded at the start of every game.
+  BestTen bestTen;
 
-  explicit Game(Console& console) : con(console) {}
+  explicit Game(Console& console) : con(console), bestTen(console) {}
 };
 
 }  // namespace gd

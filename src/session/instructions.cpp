@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/numbers.h"
-#include "game/end_of_game.h"
+#include "game/page_pause.h"
 
 namespace gd {
 

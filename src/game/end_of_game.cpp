@@ -2,6 +2,7 @@
 #include "game/end_of_game.h"
 
 #include "game/page_pause.h"
+#include "game/pieces.h"
 
 namespace gd {
 
@@ -13,13 +14,8 @@ constexpr int kCellsPerTallyStep = 8;
 
 // Points a pod left standing costs: what shooting it would have earned.
 int podPoints(int code) {
-  switch (code) {
-    case 15: return 10;
-    case 206: return 50;
-    case 21: return 100;
-    case 216: return 300;
-    default: return 0;
-  }
+  const pieces::PodKind* pod = pieces::podShowing(code);
+  return pod != nullptr ? pod->points : 0;
 }
 
 void discardPendingKeys(Game& g) {

@@ -110,15 +110,6 @@ struct GameState {
   // End of game.
   int16_t tallyRow = 0;
   int16_t tallyColumn = 0;
-
-  // Shapes, built once at program start.
-  OneBased<std::string, 4> raiderShapes;
-  std::string raiderBlank;
-  std::string craftTopShape;
-  std::string craftDeckShape;
-  std::string craftKeelShape;
-  std::string flashBar;
-  OneBased<std::string, 3> legendWords;
 };
 
 // Choices of the player that are not part of the game's rules.

@@ -6,12 +6,13 @@
 
 #include "console/numbers.h"
 #include "game/cell_drawing.h"
+#include "game/pieces.h"
 
 namespace gd {
 
 namespace {
-constexpr int kShipRow = 23;
-constexpr uint8_t kShipChar = 1;
+using pieces::kShipRow;
+constexpr uint8_t kShipChar = pieces::kShipGlyph;
 }  // namespace
 
 void moveShipRight(Game& g) {

@@ -46,8 +46,6 @@ struct GameState {
   int16_t shipColumn = 0;
   int16_t shipLeftColumn = 0;
   int16_t shipRightColumn = 0;
-  int16_t rightStepVacated = 0;
-  int16_t leftStepVacated = 0;
 
   // Shots.
   OneBased<int16_t, 5> shotActive;

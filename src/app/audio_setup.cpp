@@ -5,9 +5,7 @@
 
 #include "console/sound_clock.h"
 #include "console/sound_engine.h"
-#ifdef GLIMMER_HAVE_AUDIO
 #include "frontends/audio/sdl_sound.h"
-#endif
 
 namespace gd {
 
@@ -30,16 +28,12 @@ namespace {
 
 std::unique_ptr<SoundClock> deviceClock(const AudioSettings& settings) {
   if (settings.noAudio) return std::make_unique<MonotonicSoundClock>();
-#ifdef GLIMMER_HAVE_AUDIO
   VoiceSettings voice;
   voice.levelDb = settings.volumeDb;
   voice.speakerFilter = settings.speakerFilter;
   std::string error;
   if (auto device = SdlSoundClock::open(voice, error)) return device;
   std::cerr << "glimmerdome: no sound device (" << error << "); playing in silence\n";
-#else
-  std::cerr << "glimmerdome: built without sound; playing in silence\n";
-#endif
   return std::make_unique<MonotonicSoundClock>();
 }
 

@@ -143,7 +143,7 @@ TEST_F(RaidersTest, AShotAtTheCentreScoresAndTheSlotWaitsForTheNextWave) {
   fireShot(g);
   for (int i = 0; i < 3; ++i) advanceShots(g);  // rows 22, 21, then the centre on 20
   EXPECT_EQ(s.score, 250);
-  EXPECT_EQ(span(20, 37, 43), std::string(3, ' ') + "\xB3" + "   ");
+  EXPECT_EQ(glyphs(20, 37, 43), "   │   ");
 
   raiderStep(g);  // its turn: the first cell is blank
   EXPECT_EQ(s.raiderDestroyed[1], 1);

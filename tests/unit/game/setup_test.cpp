@@ -8,21 +8,21 @@ namespace {
 using SetupTest = GameTest;
 
 // The pieces' shapes as the player sees them.
-std::string glyphs(std::string_view codes) {
+std::string glyphsOf(std::string_view codes) {
   std::string out;
   for (char c : codes) out += cp437::toUtf8(static_cast<uint8_t>(c));
   return out;
 }
 
 TEST_F(SetupTest, ShapesAsTheyShow) {
-  EXPECT_EQ(glyphs(pieces::raiderLook(1).shape), "<<O>>");
-  EXPECT_EQ(glyphs(pieces::raiderLook(2).shape), "─O─");
-  EXPECT_EQ(glyphs(pieces::raiderLook(3).shape), "««O»»");
-  EXPECT_EQ(glyphs(pieces::raiderLook(4).shape), "╓O╖");
+  EXPECT_EQ(glyphsOf(pieces::raiderLook(1).shape), "<<O>>");
+  EXPECT_EQ(glyphsOf(pieces::raiderLook(2).shape), "─O─");
+  EXPECT_EQ(glyphsOf(pieces::raiderLook(3).shape), "««O»»");
+  EXPECT_EQ(glyphsOf(pieces::raiderLook(4).shape), "╓O╖");
   EXPECT_EQ(pieces::kRaiderBlank, "     ");
-  EXPECT_EQ(glyphs(pieces::kCraftTop), "■■■■■■■■■■");
-  EXPECT_EQ(glyphs(pieces::kCraftDeck), "──────");
-  EXPECT_EQ(glyphs(pieces::kCraftKeel), "∩∩∩∩");
+  EXPECT_EQ(glyphsOf(pieces::kCraftTop), "■■■■■■■■■■");
+  EXPECT_EQ(glyphsOf(pieces::kCraftDeck), "──────");
+  EXPECT_EQ(glyphsOf(pieces::kCraftKeel), "∩∩∩∩");
   EXPECT_EQ(cp437::toUtf8(pieces::kFlashBlock), "█");
   EXPECT_EQ(cp437::toUtf8(pieces::kShipGlyph), "☺");
 }

@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   scoreBytes.resize(4, '\0');
   const float score = gd::unpackSingle(scoreBytes);
   gd::fuzz::FuzzGame t;
-  t.game.state.score = score;
   t.host.keys.push_back(gd::Key::ch(' '));  // leaves the first showing of the table
   for (int n = in.byte() % 48; n > 0 && !in.empty(); --n) {
     const uint8_t b = in.byte();
@@ -41,17 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto path = gd::fuzz::driveDir() / "HISCORE.DAT";
   gd::fuzz::writeFile(path, file);
 
-  gd::GameState& s = t.game.state;
+  gd::BestTen& table = t.game.bestTen;
   std::array<float, kPlaces + 1> before{};
   bool placed = gd::fuzz::runToEnd([&] {
-    gd::loadBestTen(t.game);
+    gd::loadBestTen(table, "A");
     for (int k = 1; k <= kPlaces; ++k) {
-      FUZZ_CHECK(s.bestNames[k].size() == 25, std::to_string(s.bestNames[k].size()));
-      FUZZ_CHECK(std::isfinite(s.bestScores[k]), "");
-      before[k] = s.bestScores[k];
+      FUZZ_CHECK(table.names[k].size() == 25, std::to_string(table.names[k].size()));
+      FUZZ_CHECK(std::isfinite(table.scores[k]), "");
+      before[k] = table.scores[k];
     }
-    gd::showBestTen(t.game);
-    gd::placeScore(t.game);
+    gd::showBestTen(table);
+    gd::placeScore(table, score);
   });
   if (!placed) return 0;
 
@@ -61,24 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (score > before[k]) rank = k;
   }
   if (rank == 0) {
-    for (int k = 1; k <= kPlaces; ++k) FUZZ_CHECK(s.bestScores[k] == before[k], "a table without the score changed");
+    for (int k = 1; k <= kPlaces; ++k) FUZZ_CHECK(table.scores[k] == before[k], "a table without the score changed");
     return 0;
   }
-  FUZZ_CHECK(s.newRank == rank, std::to_string(s.newRank) + " instead of " + std::to_string(rank));
+  FUZZ_CHECK(table.newRank == rank, std::to_string(table.newRank) + " instead of " + std::to_string(rank));
   for (int k = 1; k <= kPlaces; ++k) {
     const float want = k < rank ? before[k] : (k == rank ? score : before[k - 1]);
-    FUZZ_CHECK(s.bestScores[k] == want, "place " + std::to_string(k));
+    FUZZ_CHECK(table.scores[k] == want, "place " + std::to_string(k));
   }
-  FUZZ_CHECK(s.bestNames[rank].size() <= 25, s.bestNames[rank]);
+  FUZZ_CHECK(table.names[rank].size() <= 25, table.names[rank]);
 
   // The file written holds that table: read it back on a fresh console.
   gd::fuzz::FuzzGame u;
-  gd::loadBestTen(u.game);
+  gd::loadBestTen(u.game.bestTen, "A");
   for (int k = 1; k <= kPlaces; ++k) {
-    std::string name = s.bestNames[k];
+    std::string name = table.names[k];
     name.resize(25, ' ');
-    FUZZ_CHECK(u.game.state.bestNames[k] == name, "name of place " + std::to_string(k));
-    FUZZ_CHECK(u.game.state.bestScores[k] == s.bestScores[k], "score of place " + std::to_string(k));
+    FUZZ_CHECK(u.game.bestTen.names[k] == name, "name of place " + std::to_string(k));
+    FUZZ_CHECK(u.game.bestTen.scores[k] == table.scores[k], "score of place " + std::to_string(k));
   }
   return 0;
 }

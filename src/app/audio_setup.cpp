@@ -8,7 +8,6 @@
 #include "console/sound_clock.h"
 #ifdef GLIMMER_HAVE_AUDIO
 #include "frontends/audio/sdl_sound.h"
-#endif
 
 namespace gd {
 
@@ -33,16 +32,12 @@ void addAudioOptions(CLI::App& app, AudioSettings& settings) {
 
 std::unique_ptr<SoundClock> makeSoundClock(const AudioSettings& settings) {
   if (settings.noAudio) return std::make_unique<MonotonicSoundClock>();
-#ifdef GLIMMER_HAVE_AUDIO
   VoiceSettings voice;
   voice.levelDb = settings.volumeDb;
   voice.speakerFilter = settings.speakerFilter;
   std::string error;
   if (auto device = SdlSoundClock::open(voice, error)) return device;
   std::cerr << "glimmerdome: no sound device (" << error << "); playing in silence\n";
-#else
-  std::cerr << "glimmerdome: built without sound; playing in silence\n";
-#endif
   return std::make_unique<MonotonicSoundClock>();
 }
 

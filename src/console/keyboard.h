@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/line_editor.h"
+
 namespace gd {
 
 class TextScreen;
@@ -69,17 +71,12 @@ class Keyboard {
   std::size_t queued() const { return queue_.size(); }
   // 0 means no limit (the headless runner); the terminal uses the PC's 15.
   void setQueueLimit(std::size_t limit) { limit_ = limit; }
-  bool insertMode() const { return insert_; }
   // A script is supplying the keys.
   bool playing() const { return player_ != nullptr; }
 
  private:
   // One delivery of the reading rule: a character, or an extended key's scan code.
-  struct Read {
-    uint8_t code = 0;
-    uint8_t scan = 0;
-    bool extended = false;
-  };
+  using Read = TypedKey;
   bool readAvailable(Read& out);  // the reading rule on what is already here
   Read readWaiting();             // the reading rule, waiting for a key
   void refuse();
@@ -101,7 +98,6 @@ class Keyboard {
   std::array<std::string, 10> softKeys_{};
   std::string expansion_;
   bool breakFlag_ = false;
-  bool insert_ = false;
 };
 
 }  // namespace gd

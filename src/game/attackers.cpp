@@ -4,28 +4,21 @@
 
 #include "console/numbers.h"
 #include "game/cell_drawing.h"
+#include "game/pieces.h"
 
 namespace gd {
 
 namespace {
 
-constexpr uint8_t kShipChar = 1;
-constexpr uint8_t kTrailChar = 157;
-constexpr int kShipRow = 23;
-constexpr int kLastPlayfieldRow = 22;
+constexpr uint8_t kShipChar = pieces::kShipGlyph;
+constexpr uint8_t kTrailChar = pieces::kTrailGlyph;
+using pieces::kLastPlayfieldRow;
+using pieces::kShipRow;
 
 // Raiders wrap inside rows 1..20 and columns 1..75 (so a 5-wide shape always
 // fits on its row).
 constexpr int16_t kRaiderLastRow = 20;
 constexpr int16_t kRaiderLastColumn = 75;
-
-struct RaiderLook {
-  int16_t foreground;
-  int16_t background;
-};
-// Colours a launch gives each of the four shapes (the instruction legend
-// shows them the same way).
-constexpr RaiderLook kRaiderLooks[4] = {{14, 5}, {2, 4}, {12, 1}, {13, 2}};
 
 }  // namespace
 
@@ -73,13 +66,14 @@ void spectreStrike(Game& g) {
     if (s.soundOn == 1) {
       for (int f = 5000; f >= 3000; f -= 20) g.con.speaker.tone(static_cast<int16_t>(f), 0.4f);
     }
+    const std::string flashBar = repeatCode(80, pieces::kFlashBlock);
     for (int flash = 0; flash < 4; ++flash) {
       screen.locate(kShipRow, 1);
       screen.setColor(0, 7);
-      screen.print(s.flashBar);
+      screen.print(flashBar);
       screen.locate(kShipRow, 1);
       screen.setColor(7, 0);
-      screen.print(s.flashBar);
+      screen.print(flashBar);
     }
     // Row 23 becomes 80 blanks.
     screen.locate(kShipRow, 1);
@@ -163,8 +157,8 @@ void launchRaider(Game& g, int slot) {
   s.raiderColumnStep[slot] = columnStep;
   s.raiderRowStep[slot] = rowStep;
   s.raiderShape[slot] = shape;
-  s.raiderForeground[slot] = kRaiderLooks[shape - 1].foreground;
-  s.raiderBackground[slot] = kRaiderLooks[shape - 1].background;
+  s.raiderForeground[slot] = pieces::raiderLook(shape).foreground;
+  s.raiderBackground[slot] = pieces::raiderLook(shape).background;
   s.raiderColumn[slot] = column;
   s.raiderRow[slot] = row;
 
@@ -172,7 +166,7 @@ void launchRaider(Game& g, int slot) {
   TextScreen& screen = g.con.screen;
   screen.locate(row, column);
   screen.setColor(s.raiderForeground[slot], s.raiderBackground[slot]);
-  screen.print(s.raiderShapes[shape]);
+  screen.print(pieces::raiderLook(shape).shape);
   screen.setColor(7, 0);
 }
 
@@ -188,7 +182,7 @@ void moveRaider(Game& g, int slot) {
   if (screen.cellChar(row, column) == ' ') {
     s.raiderActive[slot] = 0;
     screen.locate(row, column);
-    screen.print(s.raiderBlank);
+    screen.print(pieces::kRaiderBlank);
     s.raiderDestroyed[slot] = 1;
     return;
   }
@@ -220,9 +214,9 @@ void moveRaider(Game& g, int slot) {
   // stays behind), and five cells wide even for a 3-wide shape.
   screen.locate(row, column);
   screen.setColor(s.raiderForeground[slot], s.raiderBackground[slot]);
-  screen.print(s.raiderBlank);
+  screen.print(pieces::kRaiderBlank);
   screen.locate(newRow, newColumn);
-  screen.print(s.raiderShapes[s.raiderShape[slot]]);
+  screen.print(pieces::raiderLook(s.raiderShape[slot]).shape);
   screen.setColor(7, 0);
 
   if (s.soundOn == 1) g.con.speaker.tone(wrap16(4000 - 100 * newRow), 0.1f);
@@ -240,7 +234,7 @@ void endRaiderWave(Game& g) {
   for (int i = 1; i <= s.raiderSlots; ++i) {
     if (s.raiderRow[i] == 0) continue;
     screen.locate(s.raiderRow[i], s.raiderColumn[i]);
-    screen.print(s.raiderBlank);
+    screen.print(pieces::kRaiderBlank);
     s.raiderActive[i] = 0;
     s.raiderDestroyed[i] = 0;
   }

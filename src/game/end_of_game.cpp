@@ -1,8 +1,8 @@
-// End of game: the exhausted supply, the pod tally, the rank screens and the
-// page pause they end with.
+// End of game: the exhausted supply, the pod tally and the rank screens.
 #include "game/end_of_game.h"
 
-#include "scores/best_ten.h"
+#include "game/page_pause.h"
+#include "game/pieces.h"
 
 namespace gd {
 
@@ -14,13 +14,8 @@ constexpr int kCellsPerTallyStep = 8;
 
 // Points a pod left standing costs: what shooting it would have earned.
 int podPoints(int code) {
-  switch (code) {
-    case 15: return 10;
-    case 206: return 50;
-    case 21: return 100;
-    case 216: return 300;
-    default: return 0;
-  }
+  const pieces::PodKind* pod = pieces::podShowing(code);
+  return pod != nullptr ? pod->points : 0;
 }
 
 void discardPendingKeys(Game& g) {
@@ -43,7 +38,7 @@ void endOfGame(Game& g) {
   screen.print("PLEASE STAND BY ");
   screen.setColor(7, 0);
 
-  if (s.bestScores[10] >= s.score) {
+  if (g.bestTen.scores[BestTen::kPlaces] >= s.score) {
     // Even the score before deductions cannot enter the best ten.
     discardPendingKeys(g);
     // Covers columns 25-52, the supply word being always four letters.
@@ -60,7 +55,7 @@ void endOfGame(Game& g) {
 
   tallyPods(g);
   showRank(g);
-  placeScore(g);
+  placeScore(g.bestTen, s.score);
 }
 
 void tallyPods(Game& g) {
@@ -161,19 +156,6 @@ void showCommunicatorRank(Game& g) {
   screen.locate(12, 25);
   screen.printLine("YOU ARE A GALAXAN COMMUNICATOR.");
   screen.setColor(2, 4);
-}
-
-void pausePage(Game& g) {
-  TextScreen& screen = g.con.screen;
-  screen.locate(24, 21);
-  screen.setColor(10, 2);
-  screen.print("Press Space Bar to Continue");
-  screen.setColor(4, 2);
-  // Any key continues, not only the space bar.
-  g.con.keyboard.waitKey();
-  // The screen turns green and red on green stays in force for what follows.
-  screen.setColor(4, 2);
-  screen.clear();
 }
 
 }  // namespace gd

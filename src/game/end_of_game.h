@@ -10,6 +10,5 @@ void tallyPods(Game& g);
 void showRank(Game& g);
 void showSaverRank(Game& g);
 void showCommunicatorRank(Game& g);
-void pausePage(Game& g);
 
 }  // namespace gd

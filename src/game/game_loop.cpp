@@ -9,6 +9,7 @@
 #include "game/attackers.h"
 #include "game/demonstration.h"
 #include "game/end_of_game.h"
+#include "game/pieces.h"
 #include "game/setup.h"
 #include "game/ship.h"
 #include "game/shots.h"
@@ -28,7 +29,7 @@ constexpr std::array<float, 12> kWaveEnds = {8500,  15500, 22500, 29500, 36500, 
 constexpr float kClockCycle = 100000;
 constexpr float kSpawnPeriod = 100;
 constexpr int16_t kSpectrePeriod = 5;
-constexpr int16_t kGaugeCells = 35;
+using pieces::kGaugeCells;
 
 constexpr std::string_view kStartTune = "MFO3C8F6A14F6C8F6A14F6C6C14C14MB";
 
@@ -37,18 +38,18 @@ bool contains(const std::array<float, 12>& table, float clock) {
 }
 
 // One gauge's share of the gauge step; returns true when it ran out.
-bool bookCell(Game& g, int16_t& used, int row) {
+bool bookCell(Game& g, int16_t& used, const pieces::Gauge& gauge) {
   TextScreen& screen = g.con.screen;
   used = wrap16(used + 1);
   if (used >= kGaugeCells) {
     g.state.running = 0;
     used = kGaugeCells;
-    screen.locate(row, 45);
+    screen.locate(gauge.row, pieces::kGaugeFirstColumn);
     screen.printSpaces(kGaugeCells);
     return true;
   }
   // Every used cell is blanked again, so a jump of several cells shows at once.
-  screen.locate(row, 80 - used);
+  screen.locate(gauge.row, pieces::kGaugeLastColumn + 1 - used);
   screen.printSpaces(used);
   return false;
 }
@@ -110,8 +111,8 @@ int16_t raiderSlotsFor(float clock) {
 void runGame(Game& g) {
   GameState& s = g.state;
   g.con.screen.clear();
-  loadBestTen(g);
-  showBestTen(g);
+  loadBestTen(g.bestTen, s.driveLetter);
+  showBestTen(g.bestTen);
   for (;;) {
     setUpGame(g);
     askDemonstrationQuestion(g);
@@ -197,12 +198,12 @@ void updateGauges(Game& g) {
   GameState& s = g.state;
   if (s.fuelBurn > 10) {
     s.fuelBurn = 0;
-    if (bookCell(g, s.fuelUsed, 24)) s.exhaustedSupply = "FUEL";
+    if (bookCell(g, s.fuelUsed, pieces::kFuelGauge)) s.exhaustedSupply = "FUEL";
   }
   // Booked after the fuel, so when both run out in one pass the ammo wins.
   if (s.ammoBurn > 0) {
     s.ammoBurn = 0;
-    if (bookCell(g, s.ammoUsed, 25)) s.exhaustedSupply = "AMMO";
+    if (bookCell(g, s.ammoUsed, pieces::kAmmoGauge)) s.exhaustedSupply = "AMMO";
   }
 }
 

@@ -3,11 +3,11 @@
 // communicate only through these fields and the screen.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "console/console.h"
 #include "console/one_based.h"
+#include "scores/best_ten.h"
 
 namespace gd {
 
@@ -46,8 +46,6 @@ struct GameState {
   int16_t shipColumn = 0;
   int16_t shipLeftColumn = 0;
   int16_t shipRightColumn = 0;
-  int16_t rightStepVacated = 0;
-  int16_t leftStepVacated = 0;
 
   // Shots.
   OneBased<int16_t, 5> shotActive;
@@ -110,24 +108,6 @@ struct GameState {
   // End of game.
   int16_t tallyRow = 0;
   int16_t tallyColumn = 0;
-
-  // Best ten.
-  OneBased<std::string, 10> bestNames;
-  OneBased<float, 10> bestScores;
-  // The stored bytes each score came from (its stored real once the game
-  // placed it), so an entry the game did not change is shown and written back
-  // exactly as the file held it, even where a single cannot hold its value.
-  OneBased<std::string, 10> bestScoreBytes;
-  int16_t newRank = 0;
-
-  // Shapes, built once at program start.
-  OneBased<std::string, 4> raiderShapes;
-  std::string raiderBlank;
-  std::string craftTopShape;
-  std::string craftDeckShape;
-  std::string craftKeelShape;
-  std::string flashBar;
-  OneBased<std::string, 3> legendWords;
 };
 
 // Choices of the player that are not part of the game's rules.
@@ -141,10 +121,10 @@ struct Game {
   GameState state;
   Console& con;
   GameOptions options;
-  // The best-ten file, open from loadBestTen until the next closeAll.
-  std::unique_ptr<RecordFile> bestTenFile;
+  // The best ten, loaded at the start of every game.
+  BestTen bestTen;
 
-  explicit Game(Console& console) : con(console) {}
+  explicit Game(Console& console) : con(console), bestTen(console) {}
 };
 
 }  // namespace gd

@@ -3,34 +3,12 @@
 #include "game/setup.h"
 
 #include "game/cell_drawing.h"
+#include "game/pieces.h"
 
 namespace gd {
 
-namespace {
-
-std::string codes(std::initializer_list<uint8_t> list) {
-  std::string s;
-  for (uint8_t c : list) s.push_back(static_cast<char>(c));
-  return s;
-}
-
-}  // namespace
-
 void initGameState(Game& g) {
-  GameState& s = g.state;
-  s.raiderShapes[1] = "<<O>>";
-  s.raiderShapes[2] = codes({196, 79, 196});
-  s.raiderShapes[3] = codes({174, 174, 79, 175, 175});
-  s.raiderShapes[4] = codes({214, 79, 183});
-  s.raiderBlank = "     ";
-  s.craftTopShape = repeatCode(10, 254);
-  s.craftDeckShape = repeatCode(6, 196);
-  s.craftKeelShape = repeatCode(4, 239);
-  s.flashBar = repeatCode(80, 219);
-  s.legendWords[1] = "ALIEN";
-  s.legendWords[2] = "RAIDER";
-  s.legendWords[3] = "SHIPS";
-  s.soundOn = 1;
+  g.state.soundOn = 1;
   g.con.keyboard.setSoftKey(1, "@");
   g.con.keyboard.setSoftKey(4, "*");
 }
@@ -62,7 +40,7 @@ void setUpGame(Game& g) {
   s.shipLeftColumn = 40;
   s.shipRightColumn = 40;
   s.shipColumn = 40;
-  printCodeAt(screen, 23, 40, 1);
+  printCodeAt(screen, pieces::kShipRow, 40, pieces::kShipGlyph);
 
   g.con.keyboard.setSoftKey(7, "F");
   g.con.keyboard.setSoftKey(9, "L");
@@ -77,9 +55,10 @@ void setUpGame(Game& g) {
   screen.locate(25, 39);
   screen.print("AMMO -");
 
-  for (int c = 45; c <= 79; ++c) {
-    printCodeAt(screen, 24, c, 220);
-    printCodeAt(screen, 25, c, 179);
+  using pieces::kAmmoGauge, pieces::kFuelGauge;
+  for (int c = pieces::kGaugeFirstColumn; c <= pieces::kGaugeLastColumn; ++c) {
+    printCodeAt(screen, kFuelGauge.row, c, kFuelGauge.fullCell);
+    printCodeAt(screen, kAmmoGauge.row, c, kAmmoGauge.fullCell);
   }
 }
 

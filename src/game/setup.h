@@ -4,7 +4,7 @@
 
 namespace gd {
 
-// Builds the shapes, sets soundOn and assigns soft keys 1 and 4.
+// Sets soundOn and assigns soft keys 1 and 4.
 void initGameState(Game& g);
 // Resets the per-game fields and draws the empty game screen.
 void setUpGame(Game& g);

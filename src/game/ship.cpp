@@ -6,12 +6,13 @@
 
 #include "console/numbers.h"
 #include "game/cell_drawing.h"
+#include "game/pieces.h"
 
 namespace gd {
 
 namespace {
-constexpr int kShipRow = 23;
-constexpr uint8_t kShipChar = 1;
+using pieces::kShipRow;
+constexpr uint8_t kShipChar = pieces::kShipGlyph;
 }  // namespace
 
 void moveShipRight(Game& g) {
@@ -23,7 +24,6 @@ void moveShipRight(Game& g) {
   s.shipColumn = column;
   int16_t vacated = wrap16(column - 1);
   if (vacated < 1) vacated = 80;
-  s.rightStepVacated = vacated;
   printCodeAt(screen, kShipRow, column, kShipChar);
   printCodeAt(screen, kShipRow, vacated, ' ');
   s.fuelBurn = wrap16(s.fuelBurn + 1);
@@ -37,7 +37,6 @@ void moveShipLeft(Game& g) {
   s.shipLeftColumn = column;
   int16_t vacated = wrap16(column + 1);
   if (vacated > 80) vacated = 1;
-  s.leftStepVacated = vacated;
   printCodeAt(screen, kShipRow, column, kShipChar);
   printCodeAt(screen, kShipRow, vacated, ' ');
   s.shipColumn = column;

@@ -7,18 +7,20 @@
 
 #include "console/numbers.h"
 #include "game/cell_drawing.h"
+#include "game/pieces.h"
 
 namespace gd {
 
 namespace {
 
-constexpr int kMaxShots = 5;
-constexpr int kShipRow = 23;
-constexpr uint8_t kShotGlyph = 179;
-
-constexpr uint8_t kFortressCore = 233;
-constexpr uint8_t kCraftCore = 232;
-constexpr uint8_t kRaiderCentre = 79;
+using pieces::isBarrier;
+using pieces::isTarget;
+using pieces::kCraftCore;
+using pieces::kFortressCore;
+using pieces::kMaxShots;
+using pieces::kRaiderCentre;
+using pieces::kShipRow;
+using pieces::kShotGlyph;
 
 constexpr std::string_view kWipeTune1 =
     "MFL32O3GGAGGO4CO3GGAGGO4CO3GAGDGAGO4CO3GGADGAGFFECO4CO3GFFECDFECDFDFDFO4CO3O4CO3O2O3CO2BAAGO3"
@@ -27,37 +29,16 @@ constexpr std::string_view kWipeTune2 =
     "MFFEDDCCFFEEDDCO3FFCEEDCCDFFEEDDO4GO5CO4O4CO4BBAGFFEEGADCDO5CO4BBO5CO4GAGFEEFGADDCCCFEFEAGAO5"
     "CO4BGAEAGFEFFDO4CDBO5C";
 
-bool isBarrier(int code) {
-  switch (code) {
-    case 47: case 92: case 196: case 205: case 186: case 234: case 157:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isTarget(int code) {
-  switch (code) {
-    case 79: case 15: case 21: case 232: case 206: case 216:
-      return true;
-    default:
-      return false;
-  }
-}
-
 struct TargetKind {
   int16_t points;
   std::string_view tune;  // empty: no tune of its own
 };
 
 TargetKind targetKind(int code) {
+  if (const pieces::PodKind* pod = pieces::podShowing(code)) return {pod->points, pod->hitTune};
   switch (code) {
-    case 15: return {10, "MBO5L16FA"};
-    case 206: return {50, "MBO1L16FAO2C"};
-    case 21: return {100, "MBO2L16FAO3CO2G"};
-    case 216: return {300, "MBO3L16FAO4CO3GAF"};
-    case kRaiderCentre: return {250, {}};
-    case kCraftCore: return {500, {}};
+    case kRaiderCentre: return {pieces::kRaiderPoints, {}};
+    case kCraftCore: return {pieces::kCraftPoints, {}};
     default: return {0, {}};
   }
 }
@@ -65,7 +46,7 @@ TargetKind targetKind(int code) {
 // Gives back up to 15 cells of a gauge. The used count never drops below 1
 // through a refill, so column 79 is never redrawn here: it stays as the gauge
 // step left it until the next cell is booked. That is how the game behaves.
-void refillGauge(Game& g, int16_t& used, int row, uint8_t fullCell) {
+void refillGauge(Game& g, int16_t& used, const pieces::Gauge& gauge) {
   const int first = 80 - used;
   used = wrap16(used - 15);
   if (used < 1) used = 1;
@@ -74,7 +55,9 @@ void refillGauge(Game& g, int16_t& used, int row, uint8_t fullCell) {
   // gauges, so its spectre strikes and raider escapes can push a used count
   // past 35; the cells left of column 45 hold the gauge's label, and past 79
   // used cells the first column would lie off the screen.
-  for (int c = std::max(first, 45); c <= last; ++c) printCodeAt(g.con.screen, row, c, fullCell);
+  for (int c = std::max(first, pieces::kGaugeFirstColumn); c <= last; ++c) {
+    printCodeAt(g.con.screen, gauge.row, c, gauge.refillCell);
+  }
 }
 
 }  // namespace
@@ -145,7 +128,7 @@ void stepShot(Game& g) {
   }
   // Every other code lets the shot through; the character is overwritten.
   printCodeAt(screen, s.shotRow[i], s.shotColumn[i], kShotGlyph);
-  if (s.shotRow[i] < 22) printCodeAt(screen, s.shotRow[i] + 1, s.shotColumn[i], ' ');
+  if (s.shotRow[i] < pieces::kLastPlayfieldRow) printCodeAt(screen, s.shotRow[i] + 1, s.shotColumn[i], ' ');
 }
 
 void scoreHit(Game& g) {
@@ -173,7 +156,7 @@ void scoreHit(Game& g) {
   s.score += static_cast<float>(kind.points);
   if (s.struckChar == kCraftCore) wipePlayfield(g);
 
-  screen.locate(24, 9);
+  screen.locate(pieces::kScoreRow, pieces::kScoreColumn);
   screen.printNumber(s.score);
 
   const float thousands = wholePart(s.score / 1000.0f);
@@ -188,11 +171,11 @@ void scoreHit(Game& g) {
   }
 }
 
-void refillFuel(Game& g) { refillGauge(g, g.state.fuelUsed, 24, 220); }
+void refillFuel(Game& g) { refillGauge(g, g.state.fuelUsed, pieces::kFuelGauge); }
 
 // The cells given back show arrows (code 24), not the bars the gauge was
 // first drawn with.
-void refillAmmo(Game& g) { refillGauge(g, g.state.ammoUsed, 25, 24); }
+void refillAmmo(Game& g) { refillGauge(g, g.state.ammoUsed, pieces::kAmmoGauge); }
 
 void wipePlayfield(Game& g) {
   TextScreen& screen = g.con.screen;
@@ -200,7 +183,7 @@ void wipePlayfield(Game& g) {
   // second leaves foreground mode in force for later sounds, as intended.
   if (g.state.soundOn == 1) g.con.speaker.play(kWipeTune1);
   if (g.state.soundOn == 1) g.con.speaker.play(kWipeTune2);
-  for (int r = 1; r <= 22; ++r) {
+  for (int r = 1; r <= pieces::kLastPlayfieldRow; ++r) {
     screen.locate(r, 1);
     screen.printSpaces(79);
     screen.print(" ");

@@ -5,6 +5,7 @@
 
 #include "console/numbers.h"
 #include "game/cell_drawing.h"
+#include "game/pieces.h"
 
 namespace gd {
 
@@ -13,19 +14,9 @@ void dropPod(Game& g) {
   TextScreen& screen = g.con.screen;
 
   s.podKindRoll = g.con.random.next();
-  if (s.podKindRoll >= 0.9f) {
-    s.podChar = 216;
-    s.podColor = 26;
-  } else if (s.podKindRoll >= 0.4f) {
-    s.podChar = 15;
-    s.podColor = 20;
-  } else if (s.podKindRoll >= 0.2f) {
-    s.podChar = 206;
-    s.podColor = 29;
-  } else {
-    s.podChar = 21;
-    s.podColor = 22;
-  }
+  const pieces::PodKind& pod = pieces::podForRoll(s.podKindRoll);
+  s.podChar = pod.code;
+  s.podColor = pod.colour;
 
   // Both counts run on across games and demonstrations.
   s.podFuelCount = wrap16(s.podFuelCount + 1);
@@ -67,7 +58,7 @@ void dropPod(Game& g) {
                                 {s.podRow + 2, s.podColumn},
                                 {s.podRow + 1, s.podColumn + 1}};
   for (const auto& n : neighbours) {
-    printCodeAt(screen, n[0], n[1], 219);
+    printCodeAt(screen, n[0], n[1], pieces::kFlashBlock);
     printCodeAt(screen, n[0], n[1], ' ');
   }
 }
@@ -132,7 +123,7 @@ void drawFortress(Game& g) {
   const int col = s.fortressColumn;
 
   screen.setColor(27, 0);
-  printCodeAt(screen, row, col, 233);
+  printCodeAt(screen, row, col, pieces::kFortressCore);
 
   screen.setColor(10, 0);
   for (int x = col - 5; x <= col + 5; ++x) {
@@ -179,7 +170,7 @@ void drawLargeCraft(Game& g) {
 
   screen.setColor(28, 0);
   screen.locate(row, col + 1);
-  screen.print(s.craftTopShape);
+  screen.print(pieces::kCraftTop);
 
   screen.locate(row + 1, col + 2);
   screen.setColor(9, 0);
@@ -187,8 +178,8 @@ void drawLargeCraft(Game& g) {
   printCode(screen, 248);
   printCode(screen, 248);
   screen.setColor(20, 0);
-  printCode(screen, 232);
-  printCode(screen, 232);
+  printCode(screen, pieces::kCraftCore);
+  printCode(screen, pieces::kCraftCore);
   screen.setColor(9, 0);
   printCode(screen, 248);
   printCode(screen, 248);
@@ -196,11 +187,11 @@ void drawLargeCraft(Game& g) {
 
   screen.setColor(2, 0);
   screen.locate(row + 2, col + 3);
-  screen.print(s.craftDeckShape);
+  screen.print(pieces::kCraftDeck);
 
   screen.setColor(13, 0);
   screen.locate(row + 3, col + 4);
-  screen.print(s.craftKeelShape);
+  screen.print(pieces::kCraftKeel);
 
   screen.setColor(3, 0);
   printCodeAt(screen, row + 4, col + 5, 62);

@@ -20,7 +20,7 @@ namespace {
 constexpr int kRecordLength = 29;
 constexpr int kNameWidth = 25;
 constexpr int kScoreWidth = 4;
-constexpr int kPlaces = 10;
+constexpr int kPlaces = BestTen::kPlaces;
 
 // The two fields, as addField lays them out one after the other from byte 0.
 constexpr RecordFile::Field kNameField{0, kNameWidth};
@@ -28,39 +28,39 @@ constexpr RecordFile::Field kScoreField{kNameWidth, kScoreWidth};
 
 // A fresh RecordFile each time: one left behind by closeAll (or by an earlier
 // load) is closed and dropped, so its declared fields never pile up.
-void openBestTenFile(Game& g) {
-  g.bestTenFile.reset();
-  g.bestTenFile = std::make_unique<RecordFile>(g.con.drives);
-  RecordFile& file = *g.bestTenFile;
-  file.open(g.state.driveLetter + ":HISCORE.DAT", kRecordLength);
+void openBestTenFile(BestTen& t) {
+  t.file.reset();
+  t.file = std::make_unique<RecordFile>(t.con.drives);
+  RecordFile& file = *t.file;
+  file.open(t.driveLetter + ":HISCORE.DAT", kRecordLength);
   // addField lays the fields out from byte 0, giving kNameField and kScoreField.
   file.addField(kNameWidth);
   file.addField(kScoreWidth);
 }
 
 // Whether place k still holds the score its stored bytes were read as.
-bool scoreBytesKept(const GameState& s, int k) {
-  const std::string& kept = s.bestScoreBytes[k];
-  return kept.size() == 4 && std::bit_cast<uint32_t>(unpackSingle(kept)) == std::bit_cast<uint32_t>(s.bestScores[k]);
+bool scoreBytesKept(const BestTen& t, int k) {
+  const std::string& kept = t.scoreBytes[k];
+  return kept.size() == 4 && std::bit_cast<uint32_t>(unpackSingle(kept)) == std::bit_cast<uint32_t>(t.scores[k]);
 }
 
 // The stored bytes of place k: an untouched entry goes back byte for byte.
-std::string storedScore(const GameState& s, int k) {
-  return scoreBytesKept(s, k) ? s.bestScoreBytes[k] : packSingle(s.bestScores[k]);
+std::string storedScore(const BestTen& t, int k) {
+  return scoreBytesKept(t, k) ? t.scoreBytes[k] : packSingle(t.scores[k]);
 }
 
 // The whole table, place 1 first. The records go to a new file that is
 // renamed over HISCORE.DAT only once all ten are written and flushed, so a
 // failure part way leaves the old table whole rather than a mixture.
-void writeBestTen(Game& g) {
+void writeBestTen(BestTen& t) {
   // The file is open from the load on; if the records were closed since, it
   // is opened again rather than written through a closed file.
-  if (!g.bestTenFile || !g.bestTenFile->isOpen()) openBestTenFile(g);
-  RecordFile& file = *g.bestTenFile;
+  if (!t.file || !t.file->isOpen()) openBestTenFile(t);
+  RecordFile& file = *t.file;
   file.beginReplace();
   for (int k = 1; k <= kPlaces; ++k) {
-    file.setField(kNameField, g.state.bestNames[k]);
-    file.setField(kScoreField, storedScore(g.state, k));
+    file.setField(kNameField, t.names[k]);
+    file.setField(kScoreField, storedScore(t, k));
     file.writeRecord(static_cast<int16_t>(k));
   }
   file.commitReplace();
@@ -68,21 +68,22 @@ void writeBestTen(Game& g) {
 
 }  // namespace
 
-void loadBestTen(Game& g) {
-  openBestTenFile(g);
-  RecordFile& file = *g.bestTenFile;
+void loadBestTen(BestTen& t, const std::string& driveLetter) {
+  t.driveLetter = driveLetter;
+  openBestTenFile(t);
+  RecordFile& file = *t.file;
   for (int k = 1; k <= kPlaces; ++k) {
     file.readRecord(static_cast<int16_t>(k));
     // All 25 bytes, fill and zero bytes included: a record past the end of
     // the file reads as zeros and shows blank.
-    g.state.bestNames[k] = file.fieldBytes(kNameField);
-    g.state.bestScoreBytes[k] = file.fieldBytes(kScoreField);
-    g.state.bestScores[k] = unpackSingle(g.state.bestScoreBytes[k]);
+    t.names[k] = file.fieldBytes(kNameField);
+    t.scoreBytes[k] = file.fieldBytes(kScoreField);
+    t.scores[k] = unpackSingle(t.scoreBytes[k]);
   }
 }
 
-void showBestTen(Game& g) {
-  TextScreen& screen = g.con.screen;
+void showBestTen(BestTen& t) {
+  TextScreen& screen = t.con.screen;
   screen.locate(4, 33);
   screen.printLine("BEST TEN SCORES");
   for (int k = 1; k <= kPlaces; ++k) {
@@ -92,67 +93,65 @@ void showBestTen(Game& g) {
     screen.print(" - - ");
     // A score read from the file shows by the stored-real rule, exact even
     // below the host's normal singles.
-    if (scoreBytesKept(g.state, k)) {
-      screen.printNumber(unpackSingleExact(g.state.bestScoreBytes[k]));
+    if (scoreBytesKept(t, k)) {
+      screen.printNumber(unpackSingleExact(t.scoreBytes[k]));
     } else {
-      screen.printNumber(g.state.bestScores[k]);
+      screen.printNumber(t.scores[k]);
     }
     screen.print(" - - - ");
     // The name's bytes are printed like any text, control codes included.
-    screen.print(g.state.bestNames[k]);
+    screen.print(t.names[k]);
   }
   screen.printLine("");
   screen.printLine("");
   screen.tabTo(21);
   screen.print("Press space bar when ready to continue.");
-  g.con.keyboard.waitKey();
+  t.con.keyboard.waitKey();
   screen.clear();
 }
 
-void placeScore(Game& g) {
-  GameState& s = g.state;
+void placeScore(BestTen& t, float score) {
   // First place whose score is beaten; an equal score goes below. The table
   // is never sorted, so an unsorted foreign file is placed into by the same
   // rule.
   for (int k = 1; k <= kPlaces; ++k) {
-    if (s.score > s.bestScores[k]) {
-      s.newRank = static_cast<int16_t>(k);
-      insertBestScore(g);
+    if (score > t.scores[k]) {
+      t.newRank = static_cast<int16_t>(k);
+      insertBestScore(t, score);
       return;
     }
   }
-  TextScreen& screen = g.con.screen;
+  TextScreen& screen = t.con.screen;
   screen.locate(1, 17);
   screen.print("Your score of ");
-  screen.printNumber(s.score);
+  screen.printNumber(score);
   screen.print(" is not in the top ten.");
-  showBestTen(g);
+  showBestTen(t);
 }
 
-void insertBestScore(Game& g) {
-  GameState& s = g.state;
-  TextScreen& screen = g.con.screen;
+void insertBestScore(BestTen& t, float score) {
+  TextScreen& screen = t.con.screen;
   screen.clear();
   screen.print("Your score of ");
-  screen.printNumber(s.score);
+  screen.printNumber(score);
   screen.print(" is no. ");
-  screen.printNumber(s.newRank);
+  screen.printNumber(t.newRank);
   screen.printLine(" in the top ten.");
-  std::string name = g.con.keyboard.readLine("Please type your name and then press ENTER -");
+  std::string name = t.con.keyboard.readLine("Please type your name and then press ENTER -");
   if (name.size() > static_cast<std::size_t>(kNameWidth)) name.resize(kNameWidth);
 
   // The old tenth entry drops out; at place 10 nothing moves.
-  for (int j = kPlaces - 1; j >= s.newRank; --j) {
-    s.bestScores[j + 1] = s.bestScores[j];
-    s.bestNames[j + 1] = s.bestNames[j];
-    s.bestScoreBytes[j + 1] = s.bestScoreBytes[j];
+  for (int j = kPlaces - 1; j >= t.newRank; --j) {
+    t.scores[j + 1] = t.scores[j];
+    t.names[j + 1] = t.names[j];
+    t.scoreBytes[j + 1] = t.scoreBytes[j];
   }
-  s.bestScores[s.newRank] = s.score;
-  s.bestNames[s.newRank] = name;
-  s.bestScoreBytes[s.newRank] = packSingle(s.score);
+  t.scores[t.newRank] = score;
+  t.names[t.newRank] = name;
+  t.scoreBytes[t.newRank] = packSingle(score);
 
-  writeBestTen(g);
-  showBestTen(g);
+  writeBestTen(t);
+  showBestTen(t);
 }
 
 }  // namespace gd

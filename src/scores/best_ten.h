@@ -1,12 +1,41 @@
 // The best-ten table and its file HISCORE.DAT.
 #pragma once
-#include "game/game_state.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/one_based.h"
 
 namespace gd {
 
-void loadBestTen(Game& g);
-void showBestTen(Game& g);
-void placeScore(Game& g);
-void insertBestScore(Game& g);
+// The table, its file and the console it is shown on. The game hands it the
+// drive at each load and the final score to place; the table knows nothing
+// else of the game.
+struct BestTen {
+  static constexpr int kPlaces = 10;
+
+  explicit BestTen(Console& console) : con(console) {}
+
+  Console& con;
+  // The drive of the last load; the rewrite goes back to it.
+  std::string driveLetter;
+  // Place 1 first, place 10 the lowest.
+  OneBased<std::string, kPlaces> names;
+  OneBased<float, kPlaces> scores;
+  // The stored bytes each score came from (its stored real once the game
+  // placed it), so an entry the game did not change is shown and written back
+  // exactly as the file held it, even where a single cannot hold its value.
+  OneBased<std::string, kPlaces> scoreBytes;
+  // The place the last inserted score took.
+  int16_t newRank = 0;
+  // HISCORE.DAT, open from loadBestTen until the next closeAll.
+  std::unique_ptr<RecordFile> file;
+};
+
+void loadBestTen(BestTen& t, const std::string& driveLetter);
+void showBestTen(BestTen& t);
+void placeScore(BestTen& t, float score);
+void insertBestScore(BestTen& t, float score);
 
 }  // namespace gd

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "console/numbers.h"
-#include "game/end_of_game.h"
+#include "game/page_pause.h"
+#include "game/pieces.h"
 
 namespace gd {
 
@@ -15,14 +16,6 @@ constexpr int kRecordLength = 81;
 constexpr char kPageBreak = '!';
 constexpr char kPodTable = '@';
 constexpr char kRaiderLegend = '&';
-
-struct PodLine {
-  uint8_t code;
-  int foreground;
-  const char* points;
-};
-// The pods in the colours they have in play, with what a hit earns.
-constexpr PodLine kPodLines[] = {{15, 20, "10"}, {206, 29, "50"}, {21, 22, "100"}, {216, 26, "300"}};
 
 void printAt(TextScreen& screen, int row, int col, const std::string& text) {
   screen.locate(row, col);
@@ -78,20 +71,20 @@ void showPodTable(Game& g) {
   screen.print("POD");
   screen.tabTo(50);
   screen.printLine("POINTS");
-  for (const PodLine& pod : kPodLines) {
+  // The pods in the colours they have in play, with what a hit earns.
+  for (const pieces::PodKind& pod : pieces::kPods) {
     screen.printLine("");
-    screen.setColor(pod.foreground, 0);
+    screen.setColor(pod.colour, 0);
     screen.tabTo(31);
     screen.print(std::string(1, static_cast<char>(pod.code)));
     screen.setColor(7, 0);
     screen.tabTo(53);
-    screen.printLine(pod.points);
+    screen.printLine(std::to_string(pod.points));
   }
 }
 
 void showRaiderLegend(Game& g) {
   TextScreen& screen = g.con.screen;
-  const GameState& s = g.state;
   const std::string downArrow(1, '\x19');
 
   screen.setColor(0, 7);
@@ -102,14 +95,12 @@ void showRaiderLegend(Game& g) {
   screen.setColor(7, 0);
 
   // Each shape one row below its arrow, in the colours its launch gives it.
-  struct Placed {
-    int row, col, fg, bg;
-  };
-  constexpr Placed kShapes[4] = {{13, 40, 14, 5}, {16, 41, 2, 4}, {19, 40, 12, 1}, {22, 41, 13, 2}};
-  for (int k = 0; k < 4; ++k) {
-    screen.locate(kShapes[k].row, kShapes[k].col);
-    screen.setColor(kShapes[k].fg, kShapes[k].bg);
-    screen.print(s.raiderShapes[k + 1]);
+  constexpr int kPlaces[4][2] = {{13, 40}, {16, 41}, {19, 40}, {22, 41}};
+  for (int kind = 1; kind <= 4; ++kind) {
+    const pieces::RaiderLook& look = pieces::raiderLook(kind);
+    screen.locate(kPlaces[kind - 1][0], kPlaces[kind - 1][1]);
+    screen.setColor(look.foreground, look.background);
+    screen.print(look.shape);
   }
   screen.setColor(7, 0);
   screen.setColor(0, 7);
@@ -118,7 +109,7 @@ void showRaiderLegend(Game& g) {
   // 52 and 54. The print position is left after the last letter (row 17,
   // column 55), where a following text line goes by the printing rules.
   for (int w = 1; w <= 3; ++w) {
-    const std::string& word = s.legendWords[w];
+    const std::string_view word = pieces::kLegendWords[static_cast<std::size_t>(w - 1)];
     for (std::size_t k = 0; k < word.size(); ++k) {
       printAt(screen, 13 + static_cast<int>(k), 48 + 2 * w, std::string(1, word[k]));
     }

@@ -263,7 +263,6 @@ TEST_F(LineEditor, BreakOrCtrlCEndsTheProgram) {
 
 TEST_F(LineEditor, InsertModeStartsOffEveryTime) {
   EXPECT_EQ(readWith("{I}\r"), "");
-  EXPECT_FALSE(kb.insertMode());
   host.cursor.clear();
   EXPECT_EQ(readWith("\r"), "");
   EXPECT_EQ(host.cursor.front().substr(0, 1), "U");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/cp437.h"
 #include "game/game_loop.h"
 #include "game/setup.h"
 #include "support/test_console.h"
@@ -59,6 +60,12 @@ class GameTest : public ::testing::Test {
   std::string span(int row, int from, int to) const {
     std::string out;
     for (int c = from; c <= to; ++c) out.push_back(static_cast<char>(at(row, c)));
+    return out;
+  }
+  // Columns from..to of a row as the player sees them: each cell's glyph, in UTF-8.
+  std::string glyphs(int row, int from, int to) const {
+    std::string out;
+    for (int c = from; c <= to; ++c) out += cp437::toUtf8(static_cast<uint8_t>(at(row, c)));
     return out;
   }
   static std::string codes(int n, uint8_t code) { return std::string(static_cast<size_t>(n), static_cast<char>(code)); }

@@ -1,3 +1,5 @@
+#include "console/cp437.h"
+#include "game/pieces.h"
 #include "game_fixture.h"
 
 namespace gd::test {
@@ -5,20 +7,28 @@ namespace {
 
 using SetupTest = GameTest;
 
-TEST_F(SetupTest, InitBuildsShapesSoundAndSoftKeys) {
+// The pieces' shapes as the player sees them.
+std::string glyphsOf(std::string_view codes) {
+  std::string out;
+  for (char c : codes) out += cp437::toUtf8(static_cast<uint8_t>(c));
+  return out;
+}
+
+TEST_F(SetupTest, ShapesAsTheyShow) {
+  EXPECT_EQ(glyphsOf(pieces::raiderLook(1).shape), "<<O>>");
+  EXPECT_EQ(glyphsOf(pieces::raiderLook(2).shape), "─O─");
+  EXPECT_EQ(glyphsOf(pieces::raiderLook(3).shape), "««O»»");
+  EXPECT_EQ(glyphsOf(pieces::raiderLook(4).shape), "╓O╖");
+  EXPECT_EQ(pieces::kRaiderBlank, "     ");
+  EXPECT_EQ(glyphsOf(pieces::kCraftTop), "■■■■■■■■■■");
+  EXPECT_EQ(glyphsOf(pieces::kCraftDeck), "──────");
+  EXPECT_EQ(glyphsOf(pieces::kCraftKeel), "∩∩∩∩");
+  EXPECT_EQ(cp437::toUtf8(pieces::kFlashBlock), "█");
+  EXPECT_EQ(cp437::toUtf8(pieces::kShipGlyph), "☺");
+}
+
+TEST_F(SetupTest, InitSetsSoundAndSoftKeys) {
   EXPECT_EQ(s.soundOn, 1);
-  EXPECT_EQ(s.raiderShapes[1], "<<O>>");
-  EXPECT_EQ(s.raiderShapes[2], "\xC4O\xC4");
-  EXPECT_EQ(s.raiderShapes[3], "\xAE\xAEO\xAF\xAF");
-  EXPECT_EQ(s.raiderShapes[4], "\xD6O\xB7");
-  EXPECT_EQ(s.raiderBlank, "     ");
-  EXPECT_EQ(s.craftTopShape, codes(10, 254));
-  EXPECT_EQ(s.craftDeckShape, codes(6, 196));
-  EXPECT_EQ(s.craftKeelShape, codes(4, 239));
-  EXPECT_EQ(s.flashBar, codes(80, 219));
-  EXPECT_EQ(s.legendWords[1], "ALIEN");
-  EXPECT_EQ(s.legendWords[2], "RAIDER");
-  EXPECT_EQ(s.legendWords[3], "SHIPS");
   EXPECT_EQ(t.keyboard.softKey(1), "@");
   EXPECT_EQ(t.keyboard.softKey(4), "*");
 }

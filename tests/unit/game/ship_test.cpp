@@ -51,7 +51,7 @@ TEST_F(ShipTest, StepsAndWrapping) {
 TEST_F(ShipTest, StepOverwritesWhateverIsThereAndLeavesNoTrace) {
   printCodeAt(screen, 23, 41, 219);
   for (int i = 0; i < 3; ++i) moveShipRight(g);
-  EXPECT_EQ(span(23, 39, 44), std::string("    \x01 ", 6));
+  EXPECT_EQ(glyphs(23, 39, 44), "    ☺ ");
   EXPECT_EQ(s.shipColumn, 43);
 }
 

@@ -257,7 +257,7 @@ TEST_F(ShotsTest, FuelRefillRedrawsTheCellsGivenBack) {
   EXPECT_EQ(at(24, 79), 220);
   s.fuelBurn = 11;
   updateGauges(g);
-  EXPECT_EQ(span(24, 77, 79), "\xDC  ");
+  EXPECT_EQ(glyphs(24, 77, 79), "▄  ");
 }
 
 TEST_F(ShotsTest, AmmoRefillDrawsArrows) {
@@ -310,7 +310,7 @@ TEST_F(ShotsTest, ShotsEndingInOnePassBookOneAmmoCell) {
   EXPECT_EQ(s.shotsInFlight, 0);
   updateGauges(g);
   EXPECT_EQ(s.ammoUsed, 1);
-  EXPECT_EQ(span(25, 78, 79), "\xB3 ");
+  EXPECT_EQ(glyphs(25, 78, 79), "│ ");
 }
 
 TEST_F(ShotsTest, FunnelDiagonalLosesOneCellPerShot) {

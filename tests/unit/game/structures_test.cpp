@@ -205,15 +205,13 @@ TEST_F(StructuresTest, FortressOnTheDiagonal) {
     EXPECT_EQ(s.fortressColumn, c.col);
 
     const int r = c.row, x = c.col;
-    const std::string wall = codes(11, 205);
-    auto inner = [](int code) { return "\xBA" + codes(9, static_cast<uint8_t>(code)) + "\xBA"; };
-    EXPECT_EQ(span(r - 2, x - 5, x + 5), wall);
-    EXPECT_EQ(span(r - 1, x - 5, x + 5), inner(177));
-    EXPECT_EQ(span(r, x - 5, x + 5), "\xBA" + codes(4, 203) + "\xE9" + codes(4, 203) + "\xBA");
-    EXPECT_EQ(span(r + 1, x - 5, x + 5), inner(196));
-    EXPECT_EQ(span(r + 2, x - 5, x + 5), inner(157));
-    EXPECT_EQ(span(r + 3, x - 5, x + 5), inner(234));
-    EXPECT_EQ(span(r + 4, x - 5, x + 5), wall);
+    EXPECT_EQ(glyphs(r - 2, x - 5, x + 5), "═══════════");
+    EXPECT_EQ(glyphs(r - 1, x - 5, x + 5), "║▒▒▒▒▒▒▒▒▒║");
+    EXPECT_EQ(glyphs(r, x - 5, x + 5), "║╦╦╦╦Θ╦╦╦╦║");
+    EXPECT_EQ(glyphs(r + 1, x - 5, x + 5), "║─────────║");
+    EXPECT_EQ(glyphs(r + 2, x - 5, x + 5), "║¥¥¥¥¥¥¥¥¥║");
+    EXPECT_EQ(glyphs(r + 3, x - 5, x + 5), "║ΩΩΩΩΩΩΩΩΩ║");
+    EXPECT_EQ(glyphs(r + 4, x - 5, x + 5), "═══════════");
     EXPECT_EQ(playfieldCells().size(), 77u);  // nothing outside the 11 by 7 box
 
     EXPECT_EQ(attr(r, x), attrOf(27, 0));
@@ -241,10 +239,10 @@ TEST_F(StructuresTest, LargeCraftCells) {
     EXPECT_EQ(s.craftColumn, c.col);
 
     const int r = c.row, x = c.col;
-    EXPECT_EQ(span(r, x, x + 11), "\\" + codes(10, 254) + "/");
-    EXPECT_EQ(span(r + 1, x + 1, x + 10), "\\/\xF8\xF8\xE8\xE8\xF8\xF8\\/");
-    EXPECT_EQ(span(r + 2, x + 2, x + 9), "\\" + codes(6, 196) + "/");
-    EXPECT_EQ(span(r + 3, x + 3, x + 8), "\\" + codes(4, 239) + "/");
+    EXPECT_EQ(glyphs(r, x, x + 11), "\\■■■■■■■■■■/");
+    EXPECT_EQ(glyphs(r + 1, x + 1, x + 10), "\\/°°ΦΦ°°\\/");
+    EXPECT_EQ(glyphs(r + 2, x + 2, x + 9), "\\──────/");
+    EXPECT_EQ(glyphs(r + 3, x + 3, x + 8), "\\∩∩∩∩/");
     EXPECT_EQ(span(r + 4, x + 4, x + 7), "\\></");
     EXPECT_EQ(span(r + 5, x + 5, x + 6), "\\/");
     EXPECT_EQ(playfieldCells().size(), 12u + 10 + 8 + 6 + 4 + 2);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hiscore_fixture.h"
 #include "support/test_console.h"
+#include "unit/scores/hiscore_fixture.h"
 
 namespace gd::test {
 namespace {
@@ -38,15 +38,15 @@ struct BestTenTest : ::testing::Test {
 };
 
 TEST_F(BestTenTest, MissingFileIsCreatedAndShowsTenBlankZeroEntries) {
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   EXPECT_TRUE(std::filesystem::exists(file()));
   EXPECT_EQ(std::filesystem::file_size(file()), 0u);
   for (int k = 1; k <= 10; ++k) {
-    EXPECT_EQ(g.state.bestNames[k], std::string(25, '\0')) << k;
-    EXPECT_EQ(g.state.bestScores[k], 0.0f) << k;
+    EXPECT_EQ(g.bestTen.names[k], std::string(25, '\0')) << k;
+    EXPECT_EQ(g.bestTen.scores[k], 0.0f) << k;
   }
 
-  EXPECT_THROW(showBestTen(g), HostClosed);  // stops at the key wait
+  EXPECT_THROW(showBestTen(g.bestTen), HostClosed);  // stops at the key wait
   expectAt(4, 33, "BEST TEN SCORES");
   expectAt(7, 15, " 1  - -  0  - - - ");
   expectAt(15, 15, " 9  - -  0  - - - ");
@@ -58,26 +58,26 @@ TEST_F(BestTenTest, MissingFileIsCreatedAndShowsTenBlankZeroEntries) {
 }
 
 TEST_F(BestTenTest, TableScreenClearsAfterAnyKeyAndKeepsColours) {
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   t.screen.setColor(4, 2);
   t.host.keys.push_back(Key::extended(scan::Left));
-  showBestTen(g);
+  showBestTen(g.bestTen);
   EXPECT_EQ(t.screen.cell(4, 33), (Cell{32, 0x24}));
   EXPECT_EQ(t.screen.attribute(), 0x24);
 }
 
 TEST_F(BestTenTest, ScoreTenIntoMissingFileWritesTenRecords) {
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   g.state.score = 10;
   t.host.type("ALICE\r");
-  EXPECT_THROW(placeScore(g), HostClosed);  // at the table's key wait
+  EXPECT_THROW(placeScore(g.bestTen, g.state.score), HostClosed);  // at the table's key wait
 
   std::string expected = "ALICE" + std::string(20, ' ') + bytes(0x00, 0x00, 0x20, 0x84);
   for (int k = 2; k <= 10; ++k) expected += zeroRecord();
   EXPECT_EQ(readFile(file()), expected);
 
-  EXPECT_EQ(g.state.newRank, 1);
-  EXPECT_EQ(g.state.bestNames[1], "ALICE");
+  EXPECT_EQ(g.bestTen.newRank, 1);
+  EXPECT_EQ(g.bestTen.names[1], "ALICE");
   expectAt(7, 15, " 1  - -  10  - - - ALICE     ");
   // The question left above the table by insertBestScore.
   expectAt(1, 1, "Your score of  10  is no.  1  in the top ten. ");
@@ -85,9 +85,9 @@ TEST_F(BestTenTest, ScoreTenIntoMissingFileWritesTenRecords) {
 }
 
 TEST_F(BestTenTest, ZeroIsNotPlacedInAnEmptyTable) {
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   g.state.score = 0;
-  EXPECT_THROW(placeScore(g), HostClosed);
+  EXPECT_THROW(placeScore(g.bestTen, g.state.score), HostClosed);
   expectAt(1, 17, "Your score of  0  is not in the top ten. ");
   EXPECT_EQ(std::filesystem::file_size(file()), 0u);
 }
@@ -105,30 +105,30 @@ TEST_F(BestTenTest, PlacesByFirstGreaterRule) {
     std::filesystem::path path = fresh.driveA.path / "HISCORE.DAT";
     auto entries = fullTable();
     writeFile(path, table(entries));
-    loadBestTen(fresh.game);
+    loadBestTen(fresh.game.bestTen, fresh.game.state.driveLetter);
     fresh.game.state.score = c.score;
     if (c.rank != 0) fresh.host.type("NEW\r");
-    EXPECT_THROW(placeScore(fresh.game), HostClosed);
+    EXPECT_THROW(placeScore(fresh.game.bestTen, fresh.game.state.score), HostClosed);
 
     if (c.rank == 0) {
       EXPECT_EQ(readFile(path), table(entries));
       continue;
     }
-    EXPECT_EQ(fresh.game.state.newRank, c.rank);
+    EXPECT_EQ(fresh.game.bestTen.newRank, c.rank);
     entries.insert(entries.begin() + (c.rank - 1), {"NEW", c.score});
     entries.pop_back();
     EXPECT_EQ(readFile(path), table(entries));
-    for (int k = 1; k <= 10; ++k) EXPECT_EQ(fresh.game.state.bestScores[k], entries[k - 1].second);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(fresh.game.bestTen.scores[k], entries[k - 1].second);
   }
 }
 
 TEST_F(BestTenTest, LongNameIsCutTo25AndShortNameFilled) {
   writeFile(file(), table(fullTable()));
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   g.state.score = 650;
   t.host.type("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\r");
-  EXPECT_THROW(placeScore(g), HostClosed);
-  EXPECT_EQ(g.state.bestNames[5], "ABCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_THROW(placeScore(g.bestTen, g.state.score), HostClosed);
+  EXPECT_EQ(g.bestTen.names[5], "ABCDEFGHIJKLMNOPQRSTUVWXY");
   EXPECT_EQ(readFile(file()).substr(4 * 29, 25), "ABCDEFGHIJKLMNOPQRSTUVWXY");
   // Row 11 is place 5, its name from column 35.
   expectAt(11, 15, " 5  - -  650  - - - ABCDEFGHIJKLMNOPQRSTUVWXY ");
@@ -136,11 +136,11 @@ TEST_F(BestTenTest, LongNameIsCutTo25AndShortNameFilled) {
   // An empty line gives an empty name, stored as 25 spaces.
   TestGame other;
   writeFile(other.driveA.path / "HISCORE.DAT", table(fullTable()));
-  loadBestTen(other.game);
+  loadBestTen(other.game.bestTen, other.game.state.driveLetter);
   other.game.state.score = 5000;
   other.host.type("\r");
-  EXPECT_THROW(placeScore(other.game), HostClosed);
-  EXPECT_EQ(other.game.state.bestNames[1], "");
+  EXPECT_THROW(placeScore(other.game.bestTen, other.game.state.score), HostClosed);
+  EXPECT_EQ(other.game.bestTen.names[1], "");
   EXPECT_EQ(readFile(other.driveA.path / "HISCORE.DAT").substr(0, 25), std::string(25, ' '));
 }
 
@@ -165,13 +165,13 @@ TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   const std::string tail = "0123456789";
   writeFile(file(), data + tail);
 
-  loadBestTen(g);
-  EXPECT_EQ(g.state.bestNames[1], name1);
-  EXPECT_FLOAT_EQ(g.state.bestScores[1], 1.7014118e38f);
-  EXPECT_EQ(g.state.bestScores[3], 0.0f);
-  EXPECT_EQ(g.state.bestScores[4], -10.0f);
+  loadBestTen(g.bestTen, g.state.driveLetter);
+  EXPECT_EQ(g.bestTen.names[1], name1);
+  EXPECT_FLOAT_EQ(g.bestTen.scores[1], 1.7014118e38f);
+  EXPECT_EQ(g.bestTen.scores[3], 0.0f);
+  EXPECT_EQ(g.bestTen.scores[4], -10.0f);
 
-  EXPECT_THROW(showBestTen(g), HostClosed);
+  EXPECT_THROW(showBestTen(g.bestTen), HostClosed);
   expectAt(7, 15, " 1  - -  1.701412E+38  - - - ");
   EXPECT_EQ(t.screen.cell(7, 44).ch, 1);  // name bytes show as glyphs
   EXPECT_EQ(t.screen.cell(7, 45).ch, 2);
@@ -184,8 +184,8 @@ TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   // 300 beats place 2 (tiny) first, though places 7-10 are higher.
   g.state.score = 300;
   t.host.type("ME\r");
-  EXPECT_THROW(placeScore(g), HostClosed);
-  EXPECT_EQ(g.state.newRank, 2);
+  EXPECT_THROW(placeScore(g.bestTen, g.state.score), HostClosed);
+  EXPECT_EQ(g.bestTen.newRank, 2);
   std::string expected = name1 + huge + record("ME", packSingle(300)) + record("TINY", tiny) +
                          record("ODD", oddZero) + record("NEG", minusTen) + record("SUB1", sub1) +
                          record("SUB2", sub2);
@@ -198,27 +198,27 @@ TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
 TEST_F(BestTenTest, ShortFileReadsMissingBytesAsZero) {
   // Record 1 whole, then 11 bytes of record 2's name.
   writeFile(file(), record("ONE", bytes(0x00, 0x00, 0x7A, 0x88)) + "TWO-PARTIAL");
-  loadBestTen(g);
-  EXPECT_EQ(g.state.bestScores[1], 250.0f);
-  EXPECT_EQ(g.state.bestNames[2], "TWO-PARTIAL" + std::string(14, '\0'));
-  EXPECT_EQ(g.state.bestScores[2], 0.0f);
-  EXPECT_EQ(g.state.bestNames[10], std::string(25, '\0'));
+  loadBestTen(g.bestTen, g.state.driveLetter);
+  EXPECT_EQ(g.bestTen.scores[1], 250.0f);
+  EXPECT_EQ(g.bestTen.names[2], "TWO-PARTIAL" + std::string(14, '\0'));
+  EXPECT_EQ(g.bestTen.scores[2], 0.0f);
+  EXPECT_EQ(g.bestTen.names[10], std::string(25, '\0'));
 }
 
 TEST_F(BestTenTest, LoadWorksAgainAfterCloseAll) {
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   t.drives.closeAll();
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   g.state.score = 10;
   t.host.type("X\r");
-  EXPECT_THROW(placeScore(g), HostClosed);
+  EXPECT_THROW(placeScore(g.bestTen, g.state.score), HostClosed);
   EXPECT_EQ(readFile(file()).size(), 290u);
 
   // Even a rewrite after the file was closed writes the table.
   t.drives.closeAll();
   g.state.score = 20;
   t.host.type("Y\r");
-  EXPECT_THROW(placeScore(g), HostClosed);
+  EXPECT_THROW(placeScore(g.bestTen, g.state.score), HostClosed);
   EXPECT_EQ(readFile(file()).substr(0, 29), record("Y", packSingle(20)));
   EXPECT_EQ(readFile(file()).substr(29, 29), record("X", packSingle(10)));
 }
@@ -230,7 +230,7 @@ TEST_F(BestTenTest, LoadWorksAgainAfterCloseAll) {
   setrlimit(RLIMIT_FSIZE, &r);
   signal(SIGXFSZ, SIG_DFL);
   try {
-    placeScore(g);
+    placeScore(g.bestTen, g.state.score);
   } catch (...) {
   }
   _exit(0);
@@ -243,16 +243,16 @@ TEST_F(BestTenTest, KilledRewriteLeavesOldFileWhole) {
   GTEST_FLAG_SET(death_test_style, "fast");
   std::string old = table(fullTable()).substr(0, 100);
   writeFile(file(), old);
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   g.state.score = 5000;
   t.host.type("NEW\r");
   EXPECT_EXIT(placeScoreWithFileLimit(g, 150), ::testing::KilledBySignal(SIGXFSZ), "");
   EXPECT_EQ(readFile(file()), old);
 
   t.drives.closeAll();
-  loadBestTen(g);
-  EXPECT_EQ(g.state.bestNames[1], "P1" + std::string(23, ' '));
-  EXPECT_EQ(g.state.bestScores[3], 800.0f);
+  loadBestTen(g.bestTen, g.state.driveLetter);
+  EXPECT_EQ(g.bestTen.names[1], "P1" + std::string(23, ' '));
+  EXPECT_EQ(g.bestTen.scores[3], 800.0f);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "hiscore_fixture.h"
 #include "scores/best_ten.h"
 #include "support/test_console.h"
+#include "unit/scores/hiscore_fixture.h"
 
 namespace gd::test {
 namespace {
@@ -58,7 +58,7 @@ struct Scene {
 struct EndOfGameTest : ::testing::Test, Scene {};
 
 TEST_F(EndOfGameTest, ScoreNotAboveTenthTakesShortPath) {
-  g.state.bestScores.fill(500);
+  g.bestTen.scores.fill(500);
   g.state.score = 500;
   g.state.exhaustedSupply = "AMMO";
   put(3, 3, 216);
@@ -71,7 +71,7 @@ TEST_F(EndOfGameTest, ScoreNotAboveTenthTakesShortPath) {
   EXPECT_EQ(watch.tallySteps, 0);
 
   TestGame fresh;  // the same again with the key given, to the message
-  fresh.game.state.bestScores.fill(500);
+  fresh.game.bestTen.scores.fill(500);
   fresh.game.state.score = 500;
   fresh.game.state.exhaustedSupply = "FUEL";
   fresh.host.keys.push_back(ScriptedHost::idle());
@@ -156,7 +156,7 @@ TEST_F(EndOfGameTest, StatusRowShowsRowNumberWithSpaces) {
 TEST_F(EndOfGameTest, TallyPathPlacesFinalScore) {
   g.state.score = 550;
   put(4, 4, 216);
-  loadBestTen(g);
+  loadBestTen(g.bestTen, g.state.driveLetter);
   t.host.keys.push_back(ScriptedHost::idle());
   t.host.type(" BOB\r ");  // continue, name, table
   endOfGame(g);
@@ -165,7 +165,7 @@ TEST_F(EndOfGameTest, TallyPathPlacesFinalScore) {
 }
 
 TEST_F(EndOfGameTest, ScoreThatFallsBelowTableIsTalliedThenNotPlaced) {
-  g.state.bestScores.fill(100);
+  g.bestTen.scores.fill(100);
   g.state.score = 150;
   put(7, 7, 216);
   t.host.keys.push_back(ScriptedHost::idle());

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "attackers_fixture.h"
+#include "game/pieces.h"
 #include "game/shots.h"
 
 namespace gd::test {
@@ -50,7 +51,7 @@ TEST_F(RaidersTest, LaunchByClockPlacesAndColoursTheRaider) {
     EXPECT_EQ(s.raiderRow[slot], c.row);
     EXPECT_EQ(s.raiderColumn[slot], c.col);
     EXPECT_EQ(s.raiderShape[slot], c.shape);
-    const std::string& shape = s.raiderShapes[c.shape];
+    const std::string& shape = std::string(pieces::raiderLook(c.shape).shape);
     EXPECT_EQ(span(c.row, c.col, c.col + static_cast<int>(shape.size()) - 1), shape);
     EXPECT_EQ(attr(c.row, c.col), attrOf(c.fg, c.bg));
     EXPECT_EQ(screen.attribute(), attrOf(7, 0));
@@ -93,7 +94,7 @@ TEST_F(RaidersTest, MovesWrapAndEscapesCostFuel) {
     EXPECT_EQ(s.raiderColumn[1], c.newCol);
     EXPECT_EQ(s.fuelUsed, c.escape ? 6 : 4);
     EXPECT_EQ(s.fuelBurn, c.escape ? 11 : 0);
-    EXPECT_EQ(span(c.newRow, c.newCol, c.newCol + 2), s.raiderShapes[2]);
+    EXPECT_EQ(span(c.newRow, c.newCol, c.newCol + 2), std::string(pieces::raiderLook(2).shape));
     EXPECT_EQ(attr(c.newRow, c.newCol + 1), attrOf(2, 4));
     EXPECT_EQ(t.speaker.calls, std::vector<std::string>{"tone " + std::to_string(4000 - 100 * c.newRow) + " 0.1"});
     EXPECT_EQ(screen.attribute(), attrOf(7, 0));
@@ -108,7 +109,7 @@ TEST_F(RaidersTest, OldPlaceIsBlankedFiveWideInTheRaidersColours) {
   moveRaider(g, 1);
   EXPECT_EQ(span(8, 20, 24), "     ");
   for (int c = 20; c <= 24; ++c) EXPECT_EQ(attr(8, c), attrOf(13, 2)) << c;
-  EXPECT_EQ(span(9, 20, 22), s.raiderShapes[4]);
+  EXPECT_EQ(span(9, 20, 22), std::string(pieces::raiderLook(4).shape));
   EXPECT_TRUE(t.speaker.calls.empty());
 }
 
@@ -142,7 +143,7 @@ TEST_F(RaidersTest, AShotAtTheCentreScoresAndTheSlotWaitsForTheNextWave) {
   fireShot(g);
   for (int i = 0; i < 3; ++i) advanceShots(g);  // rows 22, 21, then the centre on 20
   EXPECT_EQ(s.score, 250);
-  EXPECT_EQ(span(20, 37, 43), std::string(3, ' ') + "\xB3" + "   ");
+  EXPECT_EQ(glyphs(20, 37, 43), "   │   ");
 
   raiderStep(g);  // its turn: the first cell is blank
   EXPECT_EQ(s.raiderDestroyed[1], 1);
@@ -155,7 +156,7 @@ TEST_F(RaidersTest, AShotAtTheCentreScoresAndTheSlotWaitsForTheNextWave) {
   t.random.setState(stateForDraws({kColumn41, kRow11, kShape3}));
   raiderStep(g);  // the next wave launches the slot again
   EXPECT_EQ(s.raiderActive[1], 1);
-  EXPECT_EQ(span(11, 41, 45), s.raiderShapes[3]);
+  EXPECT_EQ(span(11, 41, 45), std::string(pieces::raiderLook(3).shape));
 }
 
 TEST_F(RaidersTest, WaveEndBlanksEveryUsedSlotUpToTheCurrentCount) {
@@ -171,7 +172,7 @@ TEST_F(RaidersTest, WaveEndBlanksEveryUsedSlotUpToTheCurrentCount) {
   endRaiderWave(g);
   EXPECT_EQ(span(5, 10, 14), "     ");
   EXPECT_EQ(span(9, 60, 64), "     ");
-  EXPECT_EQ(span(15, 30, 34), s.raiderShapes[3]);
+  EXPECT_EQ(span(15, 30, 34), std::string(pieces::raiderLook(3).shape));
   EXPECT_EQ(at(7, 20), 21);
   for (int i : {1, 3}) {
     EXPECT_EQ(s.raiderActive[i], 0) << i;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/pieces.h"
 #include "game/setup.h"
 #include "session/instructions.h"
 #include "support/test_console.h"
@@ -133,7 +134,7 @@ TEST_F(InstructionsTest, RaiderLegendAndTheLineAfterIt) {
     int row, col, shape, fg, bg;
   } shapes[] = {{13, 40, 1, 14, 5}, {16, 41, 2, 2, 4}, {19, 40, 3, 12, 1}, {22, 41, 4, 13, 2}};
   for (const Shape& sh : shapes) {
-    const std::string& text = g.state.raiderShapes[sh.shape];
+    const std::string text(pieces::raiderLook(sh.shape).shape);
     EXPECT_EQ(span(sh.row, sh.col, sh.col + static_cast<int>(text.size()) - 1), text) << sh.shape;
     EXPECT_EQ(attr(sh.row, sh.col), attrOf(sh.fg, sh.bg)) << sh.shape;
   }

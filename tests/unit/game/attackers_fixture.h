@@ -10,6 +10,7 @@
 
 #include "game/attackers.h"
 #include "game/cell_drawing.h"
+#include "game/pieces.h"
 #include "unit/game/game_fixture.h"
 
 namespace gd::test {
@@ -44,7 +45,7 @@ class AttackersTest : public GameTest {
 
   // A raider in slot i, drawn where its record says, as a launch leaves it.
   void placeRaider(int i, int16_t row, int16_t col, int16_t rowStep, int16_t colStep, int16_t shape) {
-    static constexpr int16_t kColours[4][2] = {{14, 5}, {2, 4}, {12, 1}, {13, 2}};
+    const pieces::RaiderLook& look = pieces::raiderLook(shape);
     s.raiderActive[i] = 1;
     s.raiderDestroyed[i] = 0;
     s.raiderRow[i] = row;
@@ -52,11 +53,11 @@ class AttackersTest : public GameTest {
     s.raiderRowStep[i] = rowStep;
     s.raiderColumnStep[i] = colStep;
     s.raiderShape[i] = shape;
-    s.raiderForeground[i] = kColours[shape - 1][0];
-    s.raiderBackground[i] = kColours[shape - 1][1];
+    s.raiderForeground[i] = look.foreground;
+    s.raiderBackground[i] = look.background;
     screen.locate(row, col);
-    screen.setColor(kColours[shape - 1][0], kColours[shape - 1][1]);
-    screen.print(s.raiderShapes[shape]);
+    screen.setColor(look.foreground, look.background);
+    screen.print(look.shape);
     screen.setColor(7, 0);
   }
 };

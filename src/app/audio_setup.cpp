@@ -8,6 +8,7 @@
 #include "console/sound_clock.h"
 #ifdef GLIMMER_HAVE_AUDIO
 #include "frontends/audio/sdl_sound.h"
+#endif
 
 namespace gd {
 

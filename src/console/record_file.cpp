@@ -93,6 +93,9 @@ void copyBytes(int in, int out, int64_t from, int64_t to) {
 // another, skipping holes, so a sparse file stays sparse and costs only its
 // data.
 void copyData(int in, int out, int64_t from, int64_t to) {
+#if !defined(SEEK_DATA) || !defined(SEEK_HOLE)
+  copyBytes(in, out, from, to);  // no way to ask for holes here: copy all
+#else
   int64_t pos = from;
   while (pos < to) {
     const off_t data = ::lseek(in, pos, SEEK_DATA);
@@ -107,6 +110,7 @@ void copyData(int in, int out, int64_t from, int64_t to) {
     copyBytes(in, out, data, hole);
     pos = hole;
   }
+#endif
 }
 
 // Opens a disk file for reading and writing, or for reading only where

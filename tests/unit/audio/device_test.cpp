@@ -219,10 +219,11 @@ TEST(Device, NoDeviceIsAnErrorNotACrash) {
 }
 
 TEST(Device, SilentClockKeepsTheSameTiming) {
+  // Timed from before the clock starts: step 0 is the clock's own start.
+  auto start = std::chrono::steady_clock::now();
   auto owned = std::make_unique<MonotonicSoundClock>();
   SoundClock* clock = owned.get();
   SoundEngine engine(std::move(owned));
-  auto start = std::chrono::steady_clock::now();
   engine.tone(880, 1);
   engine.tone(880, 1);  // returns when the first tick-long tone has ended
   auto took = std::chrono::steady_clock::now() - start;

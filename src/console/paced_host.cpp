@@ -179,9 +179,10 @@ void PacedHost::pace(Pace pace) {
       // once. A key typed meanwhile is found by the poll whose moment
       // follows it.
       const Clock::time_point due = seed_.poll(at);
-      if (!seed_.release(due, [this](const HeldKey& h) { deliverHeld(h.key, h.repeat); }) &&
-          due > at && !seed_.holding()) {
+      const auto deliver = [this](const HeldKey& h) { deliverHeld(h.key, h.repeat); };
+      if (!seed_.release(due, deliver) && due > at && !seed_.holding()) {
         waitUntil(due + pacing::kSeedTick, true);
+        seed_.release(due, deliver);  // a key that came before this poll's moment is its own
       } else {
         frame(at, false);
       }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,12 @@ class FakeHost final : public PacedHost {
       return;
     }
     if (!deadline) throw HostClosed{};  // nothing more can come
+    // A host that sleeps to deadlines already past spins the processor.
+    spins = *deadline > clock ? 0 : spins + 1;
+    if (spins > 1000) throw std::runtime_error("sleeps that do not sleep");
     clock = std::max(clock, *deadline);
   }
+  int spins = 0;
   bool present(const TextScreen&, bool, const ScreenCursor&) override {
     frames.push_back(elapsed());
     return blinks;

@@ -22,6 +22,15 @@ enum class Pace {
 
 enum class CursorShape { Hidden, Underline, Block };
 
+// Where the text cursor is and how it looks. Row and column are 1-based
+// screen positions; they matter only while the cursor is shown.
+struct ScreenCursor {
+  CursorShape shape = CursorShape::Hidden;
+  int row = 1;
+  int col = 1;
+  bool operator==(const ScreenCursor&) const = default;
+};
+
 class Host {
  public:
   virtual ~Host() = default;

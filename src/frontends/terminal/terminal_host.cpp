@@ -15,7 +15,6 @@ using std::chrono::milliseconds;
 
 constexpr auto kEscWait = milliseconds(KeyDecoder::kEscTimeoutMs);
 constexpr auto kQueryWait = milliseconds(500);
-constexpr auto kQuietSpan = milliseconds(1);
 
 // Word-wraps text to `width` columns, lines ended by CR LF (autowrap is off).
 std::string wrapped(const std::string& text, int width) {
@@ -39,13 +38,10 @@ std::string wrapped(const std::string& text, int width) {
 }  // namespace
 
 TerminalHost::TerminalHost(TerminalDevice& device, const TerminalOptions& options)
-    : device_(device),
+    : PacedHost(PacedOptions{.passesPerSecond = options.passesPerSecond}),
+      device_(device),
       options_(options),
-      renderer_(options.colors, options.dialect),
-      passClock_(std::chrono::nanoseconds(1'000'000'000LL / std::max(1, options.passesPerSecond))),
-      flashClock_(kFlashFrame),
-      tallyClock_(kTallyStep),
-      epoch_(Clock::now()) {
+      renderer_(options.colors, options.dialect) {
   device_.setDialect(options.dialect);
 }
 
@@ -66,39 +62,27 @@ void TerminalHost::start() {
   device_.setSyncOutput(sync_);
   updateSize();
   waitUntilFits();
-  present(Clock::now(), true);
+  showNow();
 }
 
-void TerminalHost::connect(Console& console) {
-  screen_ = &console.screen;
-  keyboard_ = &console.keyboard;
-  speaker_ = &console.speaker;
-}
-
-void TerminalHost::handle(const InputEvent& e, Clock::time_point now) {
+void TerminalHost::handle(const InputEvent& e) {
   using Kind = InputEvent::Kind;
   switch (e.kind) {
     case Kind::Press:
       deliverKey(e);
       break;
     case Kind::Break:
-      if (quitPending_) break;
-      // Silences the speaker at once, whatever the game is doing.
-      keyboard_->pressBreak();
-      delivered_ = true;
+      breakKey();
       break;
     case Kind::Quit:
-      if (!quitPending_) {
-        quitPending_ = true;
-        quitAt_ = now;
-      }
+      quit();
       break;
     case Kind::Suspend:
       device_.suspend();
       takeSignals();
       break;
     case Kind::Refused:
-      ++refusals_;
+      refused();
       break;
     case Kind::KittyFlags:
       if (querying_) kitty_ = true;
@@ -113,7 +97,7 @@ void TerminalHost::handle(const InputEvent& e, Clock::time_point now) {
       paste_.begin();
       break;
     case Kind::Pasted:
-      if (quitPending_) break;
+      if (quitPending()) break;
       paste_.addPasted(e.key);
       feedPasted();
       break;
@@ -121,47 +105,37 @@ void TerminalHost::handle(const InputEvent& e, Clock::time_point now) {
 }
 
 void TerminalHost::deliverKey(const InputEvent& e) {
-  if (quitPending_) return;
-  keyArrived_ = true;
-  if (seed_.hold(e, Clock::now())) return;
-  if (!paste_.empty() && cursorWanted_.shape != CursorShape::Hidden) {
+  if (quitPending()) return;
+  if (!paste_.empty() && cursorShown()) {
     paste_.addTyped(e.key);  // after what was pasted before it
     feedPasted();
     return;
   }
-  // Held keys must not pile up: the game takes one key per pass, the
-  // terminal repeats faster. A repeat (known under the kitty protocol; without
-  // it, the same key again within a repeat interval) is dropped while an
-  // earlier key still waits.
-  const Clock::time_point now = Clock::now();
-  const bool sameSoon = e.key == lastKey_ && now - lastKeyAt_ < kRepeatInterval;
-  lastKeyAt_ = e.key == lastKey_ ? now : lastKeyAt_;
-  const bool waiting = keyboard_->queued() > 0;
-  if (waiting && (e.repeat || (!kitty_ && sameSoon))) return;
-  if (!keyboard_->press(e.key)) return;  // the queue is full, as the PC's was
-  lastKey_ = e.key;
-  lastKeyAt_ = now;
-  delivered_ = true;
+  // Under the kitty protocol the terminal tells a repeat; without it, the
+  // same key again within a repeat interval is taken for one.
+  const Clock::time_point at = now();
+  const bool sameSoon = e.key == lastKey_ && at - lastKeyAt_ < kRepeatInterval;
+  lastKeyAt_ = e.key == lastKey_ ? at : lastKeyAt_;
+  if (key(e.key, e.repeat || (!kitty_ && sameSoon))) {
+    lastKey_ = e.key;
+    lastKeyAt_ = at;
+  }
 }
 
 bool TerminalHost::feedPasted() {
-  if (paste_.empty() || keyboard_ == nullptr) return false;
+  if (paste_.empty() || keyboard() == nullptr) return false;
   // Pasted text is for a line being typed (the text cursor shows then); in
   // play or at a pause it is dropped, so a paste never moves the ship.
-  if (cursorWanted_.shape == CursorShape::Hidden) {
+  if (!cursorShown()) {
     paste_.clear();
     return false;
   }
-  const std::size_t n = paste_.deliver(*keyboard_);
-  if (n > 0) delivered_ = true;
+  const std::size_t n = paste_.deliver(*keyboard());
+  if (n > 0) markDelivered();
   return n > 0;
 }
 
-void TerminalHost::endSeedMode() {
-  seed_.stop([this](const InputEvent& e) { deliverKey(e); });
-}
-
-bool TerminalHost::pollOnce(std::optional<Clock::duration> timeout) {
+void TerminalHost::pollOnce(std::optional<Clock::duration> timeout) {
   pollfd fds[2] = {{device_.inputFd(), POLLIN, 0}, {device_.signalFd(), POLLIN, 0}};
   timespec ts{};
   timespec* tsp = nullptr;
@@ -171,29 +145,21 @@ bool TerminalHost::pollOnce(std::optional<Clock::duration> timeout) {
     ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
     tsp = &ts;
   }
-  const int r = ppoll(fds, 2, tsp, nullptr);
-  if (r <= 0) {
-    // A sleep that saw no input: the polls right after it need not look again.
-    if (r == 0 && (!timeout || *timeout > Clock::duration::zero())) {
-      quietUntil_ = Clock::now() + kQuietSpan;
-    }
-    return false;  // timeout, or a signal (its byte is in the pipe)
-  }
+  if (ppoll(fds, 2, tsp, nullptr) <= 0) return;  // timeout, or a signal (its byte is in the pipe)
   if ((fds[1].revents & POLLIN) != 0) takeSignals();
   if (fds[0].revents != 0) readInput();
-  return true;
 }
 
 void TerminalHost::readInput() {
   char buf[4096];
   const long n = device_.readSome(buf, sizeof buf);
   if (n < 0) throw HostClosed{};  // the terminal is gone: no key can ever come
-  const Clock::time_point now = Clock::now();
-  if (!decoder_.holding()) heldSince_ = now;
+  const Clock::time_point at = now();
+  if (!decoder_.holding()) heldSince_ = at;
   events_.clear();
   decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), events_);
-  if (decoder_.holding() && events_.size() > 0) heldSince_ = now;
-  for (const InputEvent& e : events_) handle(e, now);
+  if (decoder_.holding() && events_.size() > 0) heldSince_ = at;
+  for (const InputEvent& e : events_) handle(e);
 }
 
 void TerminalHost::takeSignals() {
@@ -201,185 +167,52 @@ void TerminalHost::takeSignals() {
   if ((bits & TerminalDevice::kResumed) != 0) {
     // Back from a stop: the terminal was someone else's meanwhile.
     renderer_.invalidate();
-    repaint_ = true;
-    shownVersion_ = ~uint64_t{0};
+    requestRepaint();
+    keptVersion_ = ~uint64_t{0};
   }
   if ((bits & (TerminalDevice::kResized | TerminalDevice::kResumed)) != 0) updateSize();
-  if ((bits & TerminalDevice::kEndAsked) != 0) handle(InputEvent::of(InputEvent::Kind::Quit), Clock::now());
+  if ((bits & TerminalDevice::kEndAsked) != 0) quit();
 }
 
-void TerminalHost::service(Clock::time_point now) {
-  if (decoder_.holding() && now - heldSince_ >= kEscWait) {
+void TerminalHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+  if (tooSmall_) waitUntilFits();
+  // A lone ESC waits a moment for the rest of a sequence.
+  if (decoder_.holding()) {
+    const Clock::time_point escAt = heldSince_ + kEscWait;
+    deadline = deadline ? std::min(*deadline, escAt) : escAt;
+  }
+  if (deadline) {
+    pollOnce(*deadline - now());
+  } else {
+    pollOnce(std::nullopt);
+  }
+  if (decoder_.holding() && now() - heldSince_ >= kEscWait) {
     events_.clear();
     decoder_.expire(events_);
-    for (const InputEvent& e : events_) handle(e, now);
-  }
-  if (tooSmall_) waitUntilFits();
-  if (frameWanted(now) && now - lastFrame_ >= kFrameInterval) present(now, false);
-}
-
-TerminalHost::Clock::time_point TerminalHost::nextWake(Clock::time_point now) const {
-  Clock::time_point wake = Clock::time_point::max();
-  if (screen_->version() != shownVersion_ || cursorWanted_ != cursorShown_ || repaint_) {
-    wake = std::min(wake, lastFrame_ + kFrameInterval);
-  }
-  if (blinking_) {
-    const auto phase = (now - epoch_) / kBlinkHalfPeriod;
-    wake = std::min(wake, epoch_ + (phase + 1) * kBlinkHalfPeriod);
-  }
-  if (decoder_.holding()) wake = std::min(wake, heldSince_ + kEscWait);
-  if (quitPending_) wake = std::min(wake, quitAt_ + kQuitGrace);
-  return wake;
-}
-
-void TerminalHost::waitUntil(std::optional<Clock::time_point> deadline, bool stopOnKey,
-                             bool atRead) {
-  delivered_ = false;
-  keyArrived_ = false;
-  for (;;) {
-    const Clock::time_point now = Clock::now();
-    service(now);
-    checkQuit(atRead);
-    if (stopOnKey && (delivered_ || keyArrived_)) return;
-    if (deadline && now >= *deadline) return;
-    Clock::time_point wake = nextWake(now);
-    if (deadline) wake = std::min(wake, *deadline);
-    if (wake == Clock::time_point::max()) {
-      pollOnce(std::nullopt);
-    } else {
-      pollOnce(wake - now);
-    }
+    for (const InputEvent& e : events_) handle(e);
   }
 }
 
-bool TerminalHost::blinkOn(Clock::time_point now) const {
-  return ((now - epoch_) / kBlinkHalfPeriod) % 2 == 0;
-}
-
-bool TerminalHost::frameWanted(Clock::time_point now) {
-  if (tooSmall_) return false;
-  if (screen_->version() != shownVersion_) {
-    blinking_ = VtRenderer::hasVisibleBlink(screen_->cells());
-    return true;
-  }
-  return repaint_ || cursorWanted_ != cursorShown_ || (blinking_ && blinkOn(now) != shownBlink_);
-}
-
-void TerminalHost::present(Clock::time_point now, bool force) {
-  if (tooSmall_) return;
-  if (!frameWanted(now) && !force) return;
-  const bool blink = blinkOn(now);
-  const uint64_t version = screen_->version();
+bool TerminalHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
+  if (tooSmall_) return false;  // shown again whole once the window fits
   frame_.clear();
-  renderer_.frame(screen_->cells(), blink, cursorWanted_, frame_);
+  renderer_.frame(screen.cells(), blinkOn, cursor, frame_);
   if (!frame_.empty()) writeOut(frame_);
-  if (version != shownVersion_) {
-    device_.keepFinalScreen(screen_->cells(), finalRows(*screen_), options_.colors);
+  if (screen.version() != keptVersion_) {
+    device_.keepFinalScreen(screen.cells(), finalRows(screen), options_.colors);
+    keptVersion_ = screen.version();
+    blinking_ = VtRenderer::hasVisibleBlink(screen.cells());
   }
-  if (cursorWanted_.shape != CursorShape::Hidden && !shapeNoted_) {
+  if (cursor.shape != CursorShape::Hidden && !shapeNoted_) {
     device_.noteCursorShapeSet();
     shapeNoted_ = true;
   }
-  lastFrame_ = now;
-  shownVersion_ = version;
-  shownBlink_ = blink;
-  cursorShown_ = cursorWanted_;
-  repaint_ = false;
+  return blinking_;
 }
 
 void TerminalHost::writeOut(const std::string& bytes) {
   if (!device_.write(bytes)) throw HostClosed{};
   bytesWritten_ += bytes.size();
-}
-
-void TerminalHost::checkQuit(bool atRead) {
-  if (!quitPending_) return;
-  // At a keyboard read the run ends exactly where a replay of its recording
-  // ends; elsewhere only once the grace time is over.
-  if (atRead || Clock::now() - quitAt_ >= kQuitGrace) throw HostClosed{};
-}
-
-void TerminalHost::playRefusals() {
-  if (refusals_ == 0 || speaker_ == nullptr || inRefusal_) return;
-  inRefusal_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{inRefusal_};
-  while (refusals_ > 0) {
-    --refusals_;
-    // The refusal beep of the line editor: 1000 Hz then 500 Hz, a tick each.
-    speaker_->tone(1000, 1);
-    speaker_->tone(500, 1);
-  }
-}
-
-void TerminalHost::fetchKeys(Keyboard&, bool wait) {
-  checkQuit(true);
-  if (wait) {
-    endSeedMode();
-    if (feedPasted()) return;
-    waitUntil(std::nullopt, true, true);
-    playRefusals();
-    return;
-  }
-  delivered_ = false;
-  feedPasted();
-  const Clock::time_point now = Clock::now();
-  // Straight after a sleep that saw no input there is no need to look again.
-  if (now >= quietUntil_ || decoder_.holding()) pollOnce(Clock::duration::zero());
-  service(Clock::now());
-  checkQuit(true);
-  playRefusals();
-}
-
-void TerminalHost::pace(Pace pace) {
-  const Clock::time_point now = Clock::now();
-  checkQuit(false);
-  playRefusals();
-  if (pace != Pace::SeedPoll) endSeedMode();
-  switch (pace) {
-    case Pace::GamePass:
-    case Pace::DemoPass:
-      service(now);
-      waitUntil(passClock_.next(now), false);
-      break;
-    case Pace::SeedPoll: {
-      // Each poll has its moment on a fixed schedule. Ahead of the clock,
-      // sleep a tick (a key wakes it); behind it, the polls run at once. A
-      // key typed meanwhile is found by the poll whose moment follows it.
-      const Clock::time_point due = seed_.poll(now);
-      if (!seed_.release(due, [this](const InputEvent& e) { deliverKey(e); }) && due > now &&
-          !seed_.holding()) {
-        waitUntil(due + kSeedTick, true);
-      } else {
-        service(now);
-      }
-      return;
-    }
-    case Pace::FlashFrame:
-      // Every flash is shown for one frame.
-      waitUntil(flashClock_.next(now), false);
-      present(Clock::now(), true);
-      break;
-    case Pace::TallyStep:
-      service(now);
-      waitUntil(tallyClock_.next(now), false);
-      break;
-  }
-}
-
-void TerminalHost::waitAWhile(Keyboard&, std::chrono::microseconds limit) {
-  const Clock::time_point now = Clock::now();
-  waitUntil(now + limit, true);
-}
-
-void TerminalHost::setCursor(CursorShape shape) {
-  if (shape == CursorShape::Hidden) {
-    cursorWanted_ = CursorView{};
-  } else {
-    cursorWanted_ = CursorView{shape, screen_->row(), screen_->col()};
-  }
 }
 
 int TerminalHost::finalRows(const TextScreen& screen) {
@@ -407,7 +240,7 @@ void TerminalHost::updateSize() {
   // Centred in a larger window; every resize repaints everything.
   renderer_.setOrigin((size.rows - TextScreen::kRows) / 2, (size.cols - TextScreen::kCols) / 2);
   renderer_.invalidate();
-  repaint_ = true;
+  requestRepaint();
 }
 
 void TerminalHost::showTooSmall(TerminalDevice::Size size) {
@@ -418,14 +251,13 @@ void TerminalHost::showTooSmall(TerminalDevice::Size size) {
                   std::max(size.cols, 10));
   writeOut(text);
   renderer_.invalidate();
-  cursorShown_ = CursorView{};
 }
 
 void TerminalHost::waitUntilFits() {
   // The game stands still meanwhile; keys still count, and the quit key works.
   while (tooSmall_) {
     pollOnce(std::nullopt);
-    if (quitPending_) throw HostClosed{};
+    if (quitPending()) throw HostClosed{};
   }
 }
 

@@ -29,14 +29,7 @@ extern const std::array<uint8_t, 16> kAnsiForPc;
 // Plain memory only, so the signal-time restore can use it too.
 std::size_t writeSgr(char* out, int fg, int bg, ColorMode mode);
 
-// Where the cursor is and how it looks. Row and column are 1-based screen
-// positions; they matter only while the cursor is shown.
-struct CursorView {
-  CursorShape shape = CursorShape::Hidden;
-  int row = 1;
-  int col = 1;
-  bool operator==(const CursorView&) const = default;
-};
+using CursorView = ScreenCursor;
 
 class VtRenderer {
  public:

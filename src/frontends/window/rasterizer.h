@@ -33,12 +33,7 @@ struct Image {
 };
 
 // Where the text cursor is drawn (row and column counted from 1).
-struct CursorMark {
-  CursorShape shape = CursorShape::Hidden;
-  int row = 1;
-  int col = 1;
-  bool operator==(const CursorMark&) const = default;
-};
+using CursorMark = ScreenCursor;
 
 // blinkOn: blinking cells show their glyph; otherwise only their background.
 void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,

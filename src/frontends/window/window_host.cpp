@@ -14,15 +14,11 @@ namespace gd::window {
 namespace {
 
 constexpr const char* kTitle = "GLIMMERDOME";
-// Polls of the keyboard this close after a look at the window's events (or a
-// sleep that watched them) need not look again: the title screen's seed
-// counter polls thousands of times a second.
-constexpr auto kQuietSpan = std::chrono::milliseconds(1);
 constexpr const char* kEndedTitle = "GLIMMERDOME (ended: press a key or close the window)";
 
 // Whole milliseconds until `wake`, rounded up so that a wait never ends before
 // its deadline (which would only make the loop look again at once).
-int millisecondsUntil(WindowHost::Clock::time_point wake, WindowHost::Clock::time_point now) {
+int millisecondsUntil(PacedHost::Clock::time_point wake, PacedHost::Clock::time_point now) {
   if (wake <= now) return 0;
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
   const long long ms = (ns + 999'999) / 1'000'000;
@@ -75,12 +71,11 @@ void installEndSignals() {
 int WindowHost::endSignal() { return window::endSignal; }
 
 WindowHost::WindowHost(const GlyphFont& font, const WindowOptions& options)
-    : font_(font),
-      options_(options),
-      passClock_(std::chrono::nanoseconds(1'000'000'000LL / std::max(1, options.passesPerSecond))),
-      flashClock_(kFlashFrame),
-      tallyClock_(kTallyStep),
-      epoch_(Clock::now()) {}
+    : PacedHost(PacedOptions{.passesPerSecond = options.passesPerSecond,
+                             .frameInterval = options.frameInterval,
+                             .quitGrace = std::chrono::milliseconds(0)}),
+      font_(font),
+      options_(options) {}
 
 WindowHost::~WindowHost() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -137,7 +132,7 @@ bool WindowHost::open(std::string& error) {
   }
   if (options_.fullscreen) toggleFullscreen();
   SDL_StartTextInput();
-  refresh(Clock::now(), true);
+  showNow();
   return true;
 }
 
@@ -147,41 +142,41 @@ bool WindowHost::createTexture() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                Image::kWidth, Image::kHeight);
-  drawn_ = false;
+  requestRepaint();
   return texture_ != nullptr;
 }
 
-void WindowHost::connect(Console& console) {
-  screen_ = &console.screen;
-  keyboard_ = &console.keyboard;
-}
-
-void WindowHost::drainEvents() {
+void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
   SDL_Event e;
+  if (!deadline) {
+    // A wait without end that fails would fail again at once: with no way
+    // to hear from the window any more, the run ends.
+    if (SDL_WaitEvent(&e) == 0) {
+      close();
+    } else {
+      handle(e);
+    }
+  } else if (SDL_WaitEventTimeout(&e, millisecondsUntil(*deadline, now())) != 0) {
+    handle(e);
+  }
   while (SDL_PollEvent(&e) != 0) handle(e);
-  lastLook_ = Clock::now();
-  throwIfClosed();
+  if (exposed_ && texture_ != nullptr) show();  // the window lost its picture: the same one again
 }
 
-bool WindowHost::lookIfDue() {
-  if (Clock::now() - lastLook_ < kQuietSpan) return false;
-  drainEvents();
-  return true;
-}
-
-void WindowHost::throwIfClosed() const {
-  if (closed_ && !holding_) throw HostClosed{};
+void WindowHost::close() {
+  closed_ = true;
+  quit();
 }
 
 void WindowHost::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      closed_ = true;
+      close();
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          closed_ = true;
+          close();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -223,39 +218,18 @@ void WindowHost::deliver(const KeyAction& action, bool repeat) {
     case Kind::None:
       return;
     case Kind::Quit:
-      closed_ = true;
+      close();
       return;
     case Kind::ToggleFullscreen:
       if (!repeat) toggleFullscreen();
       return;
-    case Kind::Press:
     case Kind::Break:
-      break;
+      if (!repeat) breakKey();
+      return;
+    case Kind::Press:
+      key(action.key, repeat);
+      return;
   }
-  if (holding_) {
-    if (!repeat) delivered_ = true;  // any key dismisses the final screen
-    return;
-  }
-  if (keyboard_ == nullptr) return;
-  if (action.kind == Kind::Break) {
-    if (repeat) return;
-    // Silences the speaker at once, whatever the game is doing.
-    keyboard_->pressBreak();
-    delivered_ = true;
-    return;
-  }
-  if (seed_.hold(HeldKey{action, repeat}, Clock::now())) {
-    delivered_ = true;  // a key came: the seed counter's sleep ends
-    return;
-  }
-  // A held key must not pile up: the game takes one key per pass and the
-  // keyboard repeats faster, so a repeat is dropped while a key still waits.
-  if (repeat && keyboard_->queued() > 0) return;
-  if (keyboard_->press(action.key)) delivered_ = true;  // false: the queue is full
-}
-
-void WindowHost::endSeedMode() {
-  seed_.stop([this](const HeldKey& k) { deliver(k.action, k.repeat); });
 }
 
 void WindowHost::toggleFullscreen() {
@@ -273,39 +247,21 @@ void WindowHost::toggleFullscreen() {
   }
 }
 
-bool WindowHost::blinkOn(Clock::time_point now) const {
-  return ((now - epoch_) / kBlinkHalfPeriod) % 2 == 0;
-}
-
-CursorMark WindowHost::cursorShown(Clock::time_point now) const {
-  // The text cursor blinks in step with the blinking text.
-  return blinkOn(now) ? cursorWanted_ : CursorMark{};
-}
-
-void WindowHost::refresh(Clock::time_point now, bool force) {
-  if (renderer_ == nullptr || texture_ == nullptr) return;
-  const uint64_t version = screen_->version();
-  const bool changed = !drawn_ || version != shownVersion_;
-  if (changed) blinking_ = hasVisibleBlink(screen_->cells(), font_);
-  const bool blink = blinkOn(now);
-  const CursorMark cursor = cursorShown(now);
-  const bool stale = changed || cursor != cursorDrawn_ || (blinking_ && blink != shownBlink_);
-  if (stale && (force || now - lastFrame_ >= options_.frameInterval)) {
-    rasterize(screen_->cells(), font_, blink, cursor, image_);
-    SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), Image::kPitch);
-    ++rendered_;
-    drawn_ = true;
-    shownVersion_ = version;
-    shownBlink_ = blink;
-    cursorDrawn_ = cursor;
-    lastFrame_ = now;
-    present();
-  } else if (exposed_) {
-    present();  // the window lost its picture: the same one again
+bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
+  if (renderer_ == nullptr || texture_ == nullptr) return false;
+  if (screen.version() != blinkVersion_) {
+    blinking_ = hasVisibleBlink(screen.cells(), font_);
+    blinkVersion_ = screen.version();
   }
+  // The text cursor blinks in step with the blinking text.
+  rasterize(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
+  SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), Image::kPitch);
+  ++rendered_;
+  show();
+  return blinking_ || cursor.shape != CursorShape::Hidden;
 }
 
-void WindowHost::present() {
+void WindowHost::show() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -314,110 +270,12 @@ void WindowHost::present() {
   exposed_ = false;
 }
 
-WindowHost::Clock::time_point WindowHost::nextWake(Clock::time_point now) const {
-  Clock::time_point wake = Clock::time_point::max();
-  if (texture_ == nullptr) return wake;  // nothing can be drawn
-  if (!drawn_ || screen_->version() != shownVersion_ || exposed_ ||
-      cursorShown(now) != cursorDrawn_) {
-    wake = std::min(wake, lastFrame_ + options_.frameInterval);
-  }
-  if (blinking_ || cursorWanted_.shape != CursorShape::Hidden) {
-    const auto phase = (now - epoch_) / kBlinkHalfPeriod;
-    wake = std::min(wake, epoch_ + (phase + 1) * kBlinkHalfPeriod);
-  }
-  return wake;
-}
-
-void WindowHost::waitUntil(std::optional<Clock::time_point> deadline, bool stopOnKey) {
-  for (;;) {
-    drainEvents();
-    const Clock::time_point now = Clock::now();
-    refresh(now, false);
-    if (stopOnKey && delivered_) return;
-    if (closed_) return;  // only while holding the final screen
-    if (deadline && now >= *deadline) return;
-    Clock::time_point wake = nextWake(now);
-    if (deadline) wake = std::min(wake, *deadline);
-    SDL_Event e;
-    if (wake == Clock::time_point::max()) {
-      // A wait without end that fails would fail again at once: with no way
-      // to hear from the window any more, the run ends.
-      if (SDL_WaitEvent(&e) == 0) {
-        closed_ = true;
-      } else {
-        handle(e);
-      }
-    } else if (SDL_WaitEventTimeout(&e, millisecondsUntil(wake, now)) != 0) {
-      handle(e);
-    }
-  }
-}
-
-void WindowHost::fetchKeys(Keyboard&, bool wait) {
-  delivered_ = false;
-  if (wait) {
-    endSeedMode();
-    if (delivered_) return;  // a held key is the one waited for
-    waitUntil(std::nullopt, true);
-    return;
-  }
-  if (lookIfDue()) refresh(Clock::now(), false);
-}
-
-void WindowHost::pace(Pace pace) {
-  lookIfDue();
-  const Clock::time_point now = Clock::now();
-  if (pace != Pace::SeedPoll) endSeedMode();
-  switch (pace) {
-    case Pace::GamePass:
-    case Pace::DemoPass:
-      waitUntil(passClock_.next(now), false);
-      break;
-    case Pace::SeedPoll: {
-      // Each poll has its moment on a fixed schedule. Ahead of it, sleep a
-      // tick (a key ends the wait); behind it, the polls run at once.
-      const Clock::time_point due = seed_.poll(now);
-      if (!seed_.release(due, [this](const HeldKey& k) { deliver(k.action, k.repeat); }) &&
-          due > now && !seed_.holding()) {
-        delivered_ = false;
-        waitUntil(due + pacing::kSeedTick, true);
-      }
-      break;
-    }
-    case Pace::FlashFrame:
-      // Every flash is put on the window and held for its moment.
-      waitUntil(flashClock_.next(now), false);
-      refresh(Clock::now(), true);
-      break;
-    case Pace::TallyStep:
-      waitUntil(tallyClock_.next(now), false);
-      refresh(Clock::now(), true);
-      break;
-  }
-}
-
-void WindowHost::waitAWhile(Keyboard&, std::chrono::microseconds limit) {
-  delivered_ = false;
-  waitUntil(Clock::now() + limit, true);
-}
-
-void WindowHost::setCursor(CursorShape shape) {
-  if (shape == CursorShape::Hidden) {
-    cursorWanted_ = CursorMark{};
-  } else {
-    cursorWanted_ = CursorMark{shape, screen_->row(), screen_->col()};
-  }
-}
-
 void WindowHost::holdFinalScreen() {
   if (window_ == nullptr || closed_) return;
-  holding_ = true;
-  keyboard_ = nullptr;
   SDL_SetWindowTitle(window_, kEndedTitle);
   // As the program leaves it: an underline cursor at the print position.
   setCursor(CursorShape::Underline);
-  delivered_ = false;
-  waitUntil(std::nullopt, true);
+  holdUntilKey();
 }
 
 }  // namespace gd::window

@@ -1,24 +1,21 @@
 // The window front end: an SDL window showing the core's screen through the
 // 8x16 font, scaled by whole steps and kept in proportion; keys from SDL's key
-// and text events; the program's time (a fixed period per pass, frames at most
-// 60 times a second, blinking at about 2 Hz). Every wait sleeps in
-// SDL_WaitEventTimeout until an event or the next deadline.
+// and text events. The paced host below it keeps the time; every wait sleeps
+// in SDL_WaitEventTimeout until an event or the next deadline.
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
-#include "console/host.h"
+#include "console/paced_host.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "frontends/window/glyph_font.h"
 #include "frontends/window/rasterizer.h"
 #include "frontends/window/sdl_keys.h"
-#include "console/pacing.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -42,29 +39,17 @@ struct WindowOptions {
   std::function<void(const std::string&)> notice;
 };
 
-class WindowHost final : public Host {
+class WindowHost final : public PacedHost {
  public:
-  using Clock = std::chrono::steady_clock;
-
-  static constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(250);
-  static constexpr auto kFlashFrame = pacing::kFlashFrame;
-  static constexpr auto kTallyStep = pacing::kTallyStep;
-
   WindowHost(const GlyphFont& font, const WindowOptions& options);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  void connect(Console& console) override;
   // Opens the window and shows the screen (the host must be connected to its
   // machine). False, with the reason, when no window can be had (no display,
   // no renderer).
   bool open(std::string& error);
-
-  void fetchKeys(Keyboard& keyboard, bool wait) override;
-  void pace(Pace pace) override;
-  void waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) override;
-  void setCursor(CursorShape shape) override;
 
   // The signal (SIGTERM, SIGHUP, SIGINT) that closed the window, or 0.
   static int endSignal();
@@ -81,30 +66,17 @@ class WindowHost final : public Host {
   uint64_t framesPresented() const { return presented_; }
 
  private:
-  void drainEvents();
-  // Looks at the events unless that was done less than a moment ago; true
-  // when it looked.
-  bool lookIfDue();
+  void sleepUntil(std::optional<Clock::time_point> deadline) override;
+  bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
+
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);
-  void endSeedMode();
-  void throwIfClosed() const;
-  // Sleeps until the deadline (none: for ever) or, with stopOnKey, until a key
-  // or a break has reached the keyboard since delivered_ was last cleared;
-  // frames and blinking go on meanwhile.
-  void waitUntil(std::optional<Clock::time_point> deadline, bool stopOnKey);
-  Clock::time_point nextWake(Clock::time_point now) const;
-  bool blinkOn(Clock::time_point now) const;
-  CursorMark cursorShown(Clock::time_point now) const;
-  // Draws the screen when it changed (at most once a frame interval unless
-  // forced) and puts it on the window; shows the last picture again after an
-  // expose.
-  void refresh(Clock::time_point now, bool force);
-  void present();
+  void close();
+  // Puts the drawn picture on the window.
+  void show();
   bool createTexture();
   void toggleFullscreen();
 
-  const TextScreen* screen_ = nullptr;
   const GlyphFont& font_;
   WindowOptions options_;
 
@@ -114,31 +86,12 @@ class WindowHost final : public Host {
   bool videoStarted_ = false;
   bool fullscreen_ = false;
 
-  Keyboard* keyboard_ = nullptr;
-  bool lastKeyRepeat_ = false;   // the key event that a text event follows
-  bool delivered_ = false;
+  bool lastKeyRepeat_ = false;  // the key event that a text event follows
   bool closed_ = false;
-  bool holding_ = false;
 
-  PassClock passClock_;
-  PassClock flashClock_;
-  PassClock tallyClock_;
-  struct HeldKey {
-    KeyAction action;
-    bool repeat;
-  };
-  SeedPacer<HeldKey> seed_;
-
-  Clock::time_point epoch_;
-  Clock::time_point lastLook_{};
-  Clock::time_point lastFrame_{};
   Image image_;
-  bool drawn_ = false;
-  uint64_t shownVersion_ = 0;
-  bool shownBlink_ = true;
+  uint64_t blinkVersion_ = ~uint64_t{0};  // the screen blinking_ was found for
   bool blinking_ = false;  // some cell blinks visibly
-  CursorMark cursorWanted_{};
-  CursorMark cursorDrawn_{};
   bool exposed_ = false;
   uint64_t rendered_ = 0;
   uint64_t presented_ = 0;

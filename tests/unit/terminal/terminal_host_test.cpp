@@ -247,7 +247,7 @@ TEST_F(TerminalHostTest, TheSeedCountFollowsTheMomentOfTheKey) {
     if (!keyboard->poll().empty()) break;
   }
   player.join();
-  const auto expected = static_cast<int>((typed - t0) / TerminalHost::kSeedPollPeriod);
+  const auto expected = static_cast<int>((typed - t0) / pacing::kSeedPollPeriod);
   EXPECT_NEAR(polls, expected, 40);
   EXPECT_GT(polls, 150);
 }

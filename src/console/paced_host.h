@@ -1,0 +1,130 @@
+// The host of every front end that runs on the wall clock (terminal, window):
+// it owns the time once. Pass clocks, the title screen's seed counter, blink,
+// the repeat-drop rule, the cursor, frames between passes and the quit grace
+// live here; a front end supplies only a sleep that watches its input, a way
+// to show the screen, and the clock, and reports what its input brought with
+// key(), breakKey(), quit() and refused().
+#pragma once
+#include <chrono>
+#include <optional>
+
+#include "console/host.h"
+#include "console/keyboard.h"
+#include "console/pacing.h"
+
+namespace gd {
+
+class Speaker;
+class TextScreen;
+
+struct PacedOptions {
+  int passesPerSecond = pacing::kDefaultSpeed;
+  // Shortest time between two frames shown for changes (0: every change at
+  // the next look).
+  std::chrono::microseconds frameInterval{16667};
+  // The quit key ends the run at the next keyboard read, or after this long
+  // if no read comes (a long tune, a flashing screen); 0: at once.
+  std::chrono::milliseconds quitGrace{250};
+};
+
+class PacedHost : public Host {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  static constexpr auto kBlinkHalfPeriod = std::chrono::milliseconds(250);
+  // Polls of the keyboard this close after a sleep that watched the input
+  // and saw none need not look again: the seed counter polls thousands
+  // of times a second.
+  static constexpr auto kQuietSpan = std::chrono::milliseconds(1);
+
+  explicit PacedHost(const PacedOptions& options);
+
+  void connect(Console& console) override;
+  void fetchKeys(Keyboard& keyboard, bool wait) final;
+  void pace(Pace pace) final;
+  void waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) final;
+  void setCursor(CursorShape shape) final;
+
+ protected:
+  // ---- What a front end supplies ----
+  virtual Clock::time_point now() const { return Clock::now(); }
+  // Sleeps until the deadline (none: for ever; at or before now: a look) or
+  // until input is ready, and reports what came. May return early.
+  virtual void sleepUntil(std::optional<Clock::time_point> deadline) = 0;
+  // Shows the screen with blinking cells in the given phase and the cursor;
+  // true when anything shown blinks (then the phases are shown as they turn).
+  virtual bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) = 0;
+  // Keys the front end keeps back for the keyboard (a paste): called at each
+  // keyboard read; true when it delivered any (see markDelivered).
+  virtual bool feedHeld() { return false; }
+
+  // ---- What a front end reports ----
+  // A key; `repeat` when it is the keyboard's auto-repeat. True when it
+  // reached the keyboard now (not held, dropped or refused by a full queue).
+  bool key(Key k, bool repeat);
+  void breakKey();
+  // The quit key, a closed window, a signal asking for the end.
+  void quit();
+  // A character the keyboard has no code for: the line editor's refusal beep.
+  void refused() { ++refusals_; }
+  // Something reached the keyboard by the front end's own way (a paste).
+  void markDelivered() { delivered_ = true; }
+
+  // ---- For the front end's own use ----
+  // Shows the screen now if anything changed.
+  void showNow() { frame(now(), true); }
+  // The whole screen again at the next frame (the picture was lost).
+  void requestRepaint() { repaint_ = true; }
+  bool quitPending() const { return quitPending_; }
+  bool cursorShown() const { return cursorWanted_.shape != CursorShape::Hidden; }
+  Keyboard* keyboard() const { return keyboard_; }
+  const TextScreen* screen() const { return screen_; }
+  // After the program has ended: keeps the last screen shown (frames and
+  // blinking go on) until a key is pressed or quit() is reported.
+  void holdUntilKey();
+
+ private:
+  void deliverHeld(const Key& k, bool repeat);
+  void endSeedMode();
+  void lookIfDue();
+  void waitUntil(std::optional<Clock::time_point> deadline, bool stopOnKey, bool atRead = false);
+  Clock::time_point nextWake(Clock::time_point now) const;
+  bool blinkOn(Clock::time_point now) const;
+  bool frameWanted(Clock::time_point now) const;
+  void frame(Clock::time_point now, bool force);
+  void checkQuit(bool atRead);
+  void playRefusals();
+
+  PacedOptions options_;
+  const TextScreen* screen_ = nullptr;
+  Keyboard* keyboard_ = nullptr;
+  Speaker* speaker_ = nullptr;
+
+  PassClock passClock_;
+  PassClock flashClock_;
+  PassClock tallyClock_;
+  struct HeldKey {
+    Key key;
+    bool repeat;
+  };
+  SeedPacer<HeldKey> seed_;
+
+  bool delivered_ = false;  // a key came (delivered or held) or a break
+  bool holding_ = false;
+  bool quitPending_ = false;
+  Clock::time_point quitAt_{};
+  int refusals_ = 0;
+  bool inRefusal_ = false;
+
+  Clock::time_point epoch_{};
+  Clock::time_point quietUntil_{};  // input known idle until then
+  Clock::time_point lastFrame_{};
+  uint64_t shownVersion_ = 0;
+  bool repaint_ = true;
+  bool shownBlink_ = true;
+  bool blinking_ = false;
+  ScreenCursor cursorWanted_{};
+  ScreenCursor cursorShown_{};
+};
+
+}  // namespace gd

@@ -75,14 +75,8 @@ int runHeadless(const HeadlessSettings& settings, CommonOptions common) {
   machineOptions.keyboard = keyFiles.keyboard(0, false);
   machineOptions.soundLog = soundLog.get();
   Machine machine(host, std::move(machineOptions));
-  int status = 0;
-  try {
-    status = runMachine(machine, common);
-  } catch (const headless::ScriptError& e) {
-    // A bad line read from a pipe as the run went: the run ends there.
-    std::cerr << "glimmerdome: " << headless::shownText(common.keysPath) << ": " << e.what() << "\n";
-    return 2;
-  }
+  const int status = runMachine(machine, common);
+  if (status == kScriptFailed) return status;  // nothing is written for a run the script cut short
   machine.speaker().shutdown();
   soundLog.reset();
   const TextScreen& screen = machine.screen();

@@ -159,6 +159,12 @@ int runMachine(Machine& machine, const CommonOptions& options) {
     return runProgram(game);
   } catch (const HostClosed&) {
     return 0;  // the host closed before the session driver took over
+  } catch (const headless::ScriptError& e) {
+    // A bad line of a script read as it plays (a pipe): the run ends there,
+    // in every front end alike.
+    machine.drives().closeAll();
+    std::cerr << "glimmerdome: " << headless::shownText(options.keysPath) << ": " << e.what() << "\n";
+    return kScriptFailed;
   }
 }
 

@@ -58,6 +58,10 @@ class KeyFiles {
 // none), ends the process by that signal, so the parent sees how it ended.
 void endBySignal(int sig);
 
+// The exit status of a run that a bad line of its key script ended (the
+// program's own ends give 0 or 1).
+constexpr int kScriptFailed = 2;
+
 // Maps the drives and runs the program on the machine to its end; returns
 // the exit status (a closed host is a normal end).
 int runMachine(Machine& machine, const CommonOptions& options);

@@ -69,6 +69,16 @@ expect 2 'line 3: unknown key name' -- "$bin" --headless --keys "$tmp/late.keys"
 expect 2 'line 3: unknown key name' -- "$bin" --headless --keys <(cat "$tmp/late.keys")
 [ -e "$tmp/early.screen" ] || { echo "FAIL: a piped script did not run up to its bad line"; fail=1; }
 
+# A bad line read from a pipe while a script plays live ends the run the same
+# way: the script named, status 2 (the terminal here is a pty).
+mkfifo "$tmp/live.keys"
+(printf 'key Space\nkey Foo\n' > "$tmp/live.keys" &)
+out=$(timeout 20 script -qec "$bin --no-audio --drive A=$tmp --drive B=$tmp --keys $tmp/live.keys" /dev/null \
+  </dev/null 2>&1); status=$?
+if [ "$status" != 2 ] || ! grep -qF "$tmp/live.keys: line 2: unknown key name" <<<"$out"; then
+  echo "FAIL: a bad line in a live script -> status $status: $(cat -v <<<"$out" | tail -3)"; fail=1
+fi
+
 # Every output is checked before the run; an existing one keeps its contents
 # unless the run gets to write it.
 printf 'kept\n' > "$tmp/kept.txt"

@@ -55,80 +55,6 @@ double risingEdgesPerSecond(const std::vector<float>& x, uint64_t from, uint64_t
   return (static_cast<double>(rises.size()) - 1) * rate / (rises.back() - rises.front());
 }
 
-TEST(Device, DiskDriverGetsTheStartTuneExactToTheSample) {
-  AudioDriver driver("disk");
-  VoiceSettings bare;
-  bare.speakerFilter = false;
-  bare.dcBlocker = false;
-  std::string error;
-  auto device = SdlSoundClock::open(bare, error);
-  ASSERT_NE(device, nullptr) << error;
-  const int rate = device->rate();
-  SdlSoundClock* clock = device.get();
-  std::vector<SoundEntry> entries;
-  {
-    SoundEngine engine(std::move(device));
-    MusicState state;
-    const char* tune = "MFO3C8F6A14F6C8F6A14F6C6C14C14MB";
-    interpretMusic(tune, state, [&](const SoundEntry& e, bool) { entries.push_back(e); });
-    engine.play(tune);
-    // Let the last entry end, then close the device.
-    uint64_t end = clock->now() + entries.back().steps;
-    while (clock->now() < end) clock->waitUntil(end);
-  }
-  std::vector<float> x = driver.samples();
-  // The file also holds what SDL wrote while the device was still paused, so
-  // its first sample is not the clock's. Find the step the tune was laid at
-  // from the whole pattern of its boundaries, which must match to the sample.
-  // A band-limited edge starts kAhead - 1 samples before the sample it falls
-  // on, so every note out of silence is heard from that far before its start.
-  constexpr uint64_t kAhead = VoiceRenderer::kAhead;
-  uint64_t first = 0;
-  while (first < x.size() && x[first] == 0.0f) ++first;
-  ASSERT_LT(first, x.size());
-  first += kAhead - 1;
-  std::vector<uint64_t> onsets;  // where each note's sound begins, relative to the first
-  for (uint64_t i = first - (kAhead - 1); i < x.size(); ++i) {
-    if (x[i] != 0.0f && x[i - 1] == 0.0f && x[i - 2] == 0.0f) onsets.push_back(i + (kAhead - 1) - first);
-  }
-  ASSERT_GE(onsets.size(), 11u);
-  std::optional<uint64_t> laidAt;
-  for (uint64_t s0 = 0; s0 < 20000 && !laidAt; ++s0) {
-    uint64_t steps = 0;
-    std::size_t note = 0;
-    bool all = true;
-    for (const SoundEntry& e : entries) {
-      if (!e.silent()) {
-        all = all && boundarySample(s0 + steps, rate) - boundarySample(s0, rate) == onsets[note++];
-      }
-      steps += e.steps;
-    }
-    if (all) laidAt = s0;
-  }
-  ASSERT_TRUE(laidAt.has_value()) << "no step puts every note where it was heard";
-  uint64_t step = *laidAt;
-  const uint64_t origin = first - boundarySample(step, rate);  // file index of the clock's sample 0
-  for (const SoundEntry& e : entries) {
-    uint64_t from = origin + boundarySample(step, rate);
-    uint64_t to = origin + boundarySample(step + e.steps, rate);
-    ASSERT_LE(to, x.size());
-    if (e.silent()) {
-      // Silent but for the edges of the notes either side.
-      for (uint64_t i = from + kAhead; i <= to - kAhead; ++i) {
-        ASSERT_EQ(x[i], 0.0f) << "rest at step " << step;
-      }
-    } else {
-      EXPECT_NE(x[from], 0.0f) << step;
-      // An edge falling right on a sample gives one 0 there; two in a row is a gap.
-      for (uint64_t i = from + 1; i < to; ++i) {
-        ASSERT_FALSE(x[i] == 0.0f && x[i - 1] == 0.0f) << "gap in a note at step " << step;
-      }
-      EXPECT_NEAR(risingEdgesPerSecond(x, from, to, rate), soundedFrequency(e.frequency), 1.0) << e.frequency;
-    }
-    step += e.steps;
-  }
-}
-
 // Notes where the engine laid each entry on the device's voice.
 class LayingRecorder final : public SoundClock {
  public:
@@ -146,6 +72,75 @@ class LayingRecorder final : public SoundClock {
  private:
   std::unique_ptr<SoundClock> inner_;
 };
+
+TEST(Device, DiskDriverGetsTheStartTuneExactToTheSample) {
+  AudioDriver driver("disk");
+  VoiceSettings bare;
+  bare.speakerFilter = false;
+  bare.dcBlocker = false;
+  std::string error;
+  auto device = SdlSoundClock::open(bare, error);
+  ASSERT_NE(device, nullptr) << error;
+  const int rate = device->rate();
+  auto owned = std::make_unique<LayingRecorder>(std::move(device));
+  LayingRecorder* recorder = owned.get();
+  std::vector<SoundEntry> entries;
+  std::vector<std::pair<uint64_t, uint64_t>> laid;
+  {
+    SoundEngine engine(std::move(owned));
+    MusicState state;
+    const char* tune = "MFO3C8F6A14F6C8F6A14F6C6C14C14MB";
+    interpretMusic(tune, state, [&](const SoundEntry& e, bool) { entries.push_back(e); });
+    engine.play(tune);
+    // Let the last entry end, then close the device.
+    laid = recorder->laid;
+    ASSERT_EQ(laid.size(), entries.size());
+    uint64_t end = laid.back().first + laid.back().second;
+    while (recorder->now() < end) recorder->waitUntil(end);
+  }
+  std::vector<float> x = driver.samples();
+  // The file also holds what SDL wrote while the device was still paused, so
+  // its first sample is not the clock's: the first note's onset ties the two.
+  // A band-limited edge starts kAhead - 1 samples before the sample it falls
+  // on, so every note out of silence is heard from that far before its start.
+  constexpr uint64_t kAhead = VoiceRenderer::kAhead;
+  uint64_t first = 0;
+  while (first < x.size() && x[first] == 0.0f) ++first;
+  ASSERT_LT(first, x.size());
+  first += kAhead - 1;
+  const uint64_t origin = first - boundarySample(laid.front().first, rate);  // file index of sample 0
+  // Every note must be heard from the sample its laid step falls on.
+  std::vector<uint64_t> heard;
+  for (uint64_t i = first - (kAhead - 1); i < x.size(); ++i) {
+    if (x[i] != 0.0f && x[i - 1] == 0.0f && x[i - 2] == 0.0f) heard.push_back(i + (kAhead - 1));
+  }
+  std::vector<uint64_t> laidOnsets;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (!entries[k].silent()) laidOnsets.push_back(origin + boundarySample(laid[k].first, rate));
+  }
+  ASSERT_EQ(heard, laidOnsets);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const SoundEntry& e = entries[k];
+    const uint64_t step = laid[k].first;
+    ASSERT_EQ(laid[k].second, e.steps);
+    uint64_t from = origin + boundarySample(step, rate);
+    uint64_t to = origin + boundarySample(step + e.steps, rate);
+    ASSERT_LE(to, x.size());
+    if (e.silent()) {
+      // Silent but for the edges of the notes either side.
+      for (uint64_t i = from + kAhead; i <= to - kAhead; ++i) {
+        ASSERT_EQ(x[i], 0.0f) << "rest at step " << step;
+      }
+    } else {
+      EXPECT_NE(x[from], 0.0f) << step;
+      // An edge falling right on a sample gives one 0 there; two in a row is a gap.
+      for (uint64_t i = from + 1; i < to; ++i) {
+        ASSERT_FALSE(x[i] == 0.0f && x[i - 1] == 0.0f) << "gap in a note at step " << step;
+      }
+      EXPECT_NEAR(risingEdgesPerSecond(x, from, to, rate), soundedFrequency(e.frequency), 1.0) << e.frequency;
+    }
+  }
+}
 
 TEST(Device, BackToBackForegroundTunesJoinAtTheExactStep) {
   // At real time the device renders a block (about six steps) per callback.

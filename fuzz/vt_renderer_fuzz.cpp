@@ -39,8 +39,8 @@ constexpr uint32_t kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA000
 constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // Checks the terminal-bound bytes: escape sequences must be complete CSI (or
-// OSC/DCS ended by ST), CR, LF and BS (cursor motions) are the only bare
-// controls, and all other text is well-formed UTF-8 of printable characters
+// OSC/DCS ended by ST) or a reverse index (ESC M), CR, LF and BS (cursor
+// motions) are the only bare controls, and all other text is well-formed UTF-8 of printable characters
 // (no DEL, no C1).
 void checkBytes(std::string_view out) {
   std::size_t i = 0;
@@ -65,6 +65,8 @@ void checkBytes(std::string_view out) {
           FUZZ_CHECK(at(k) == 0x1B && k + 1 < out.size() && at(k + 1) == '\\', "bad string end: " + hex(out.substr(i, 32)));
           i = k + 2;
         }
+      } else if (kind == 'M') {
+        i += 2;
       } else {
         FUZZ_CHECK(false, "ESC outside a sequence: " + hex(out.substr(i, 16)));
       }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "console/cp437.h"
@@ -163,16 +162,24 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
       if (want[i].ch == 32) col = std::max(col, eraseRun(want, row, col, body) - 1);
     }
   }
-  // The cells in screen order, or grouped by colour: whichever is shorter.
+  // The cells in screen order, grouped by colour, or each next the one
+  // cheapest to reach: whichever is shortest.
   if (changed > 0) {
-    VtRenderer byPen = *this;
-    std::string grouped = body;
-    byPen.drawCells(want, true, grouped);
-    drawCells(want, false, body);
-    if (grouped.size() < body.size()) {
-      *this = byPen;
-      body.swap(grouped);
+    VtRenderer best = *this;
+    std::string bestBody = body;
+    best.drawCells(want, Order::Screen, bestBody);
+    for (Order order : {Order::ByPen, Order::Planned}) {
+      if (order == Order::Planned && changed > kPlanMax) continue;
+      VtRenderer other = *this;
+      std::string otherBody = body;
+      other.drawCells(want, order, otherBody);
+      if (otherBody.size() < bestBody.size()) {
+        best = other;
+        bestBody.swap(otherBody);
+      }
     }
+    *this = best;
+    body.swap(bestBody);
   }
   drawCursor(cursor, body);
   if (body.empty()) return;
@@ -185,7 +192,7 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
   }
 }
 
-void VtRenderer::drawCells(const std::array<Shown, kRows * kCols>& want, bool byPen, std::string& out) {
+void VtRenderer::drawCells(const Want& want, Order order, std::string& out) {
   std::vector<int> pending;
   for (int i = 0; i < kRows * kCols; ++i) {
     const auto u = static_cast<std::size_t>(i);
@@ -204,8 +211,12 @@ void VtRenderer::drawCells(const std::array<Shown, kRows * kCols>& want, bool by
     // only a carriage return or an absolute move is trusted from there.
     curCol_ = col + 1;
   };
-  if (!byPen) {
+  if (order == Order::Screen) {
     for (int i : pending) draw(i);
+    return;
+  }
+  if (order == Order::Planned) {
+    for (int i : plan(want, pending)) draw(i);
     return;
   }
   const auto fits = [&](int i, int fg, int bg) {
@@ -230,6 +241,88 @@ void VtRenderer::drawCells(const std::array<Shown, kRows * kCols>& want, bool by
     }
     pending.swap(rest);
   }
+}
+
+// An order for drawing the cells in few bytes: each next the cell cheapest
+// to reach (cursor motion and colour change), then improved by moving runs of
+// up to three cells elsewhere in the order while that saves bytes. The costs
+// are estimates (a blank cell is taken to leave on the foreground the next
+// cell wants); the caller compares the bytes actually written.
+std::vector<int> VtRenderer::plan(const Want& want, const std::vector<int>& cells) const {
+  const int n = static_cast<int>(cells.size());
+  // After drawing cell k the cursor stands right of it, in its pen.
+  std::vector<Pos> after(static_cast<std::size_t>(n) + 1);
+  for (int k = 0; k < n; ++k) {
+    const Shown& s = want[static_cast<std::size_t>(cells[static_cast<std::size_t>(k)])];
+    after[static_cast<std::size_t>(k)] = Pos{cells[static_cast<std::size_t>(k)] / kCols + 1,
+                                             cells[static_cast<std::size_t>(k)] % kCols + 2,
+                                             s.fg == kAnyInk ? kSomeInk : s.fg, s.bg};
+  }
+  const int start = n;
+  after[static_cast<std::size_t>(start)] = here();
+  // cost[a * n + b]: from node a's end (or the start) to drawing cell b;
+  // reaching the end of the order costs nothing.
+  std::vector<int> cost(static_cast<std::size_t>((n + 1) * n));
+  for (int a = 0; a <= n; ++a) {
+    for (int b = 0; b < n; ++b) {
+      const int cell = cells[static_cast<std::size_t>(b)];
+      const Shown& s = want[static_cast<std::size_t>(cell)];
+      const Pos& from = after[static_cast<std::size_t>(a)];
+      cost[static_cast<std::size_t>(a * n + b)] =
+          a == b ? 0 : bestMove(from, cell / kCols + 1, cell % kCols + 1).n + penCost(from, s.fg, s.bg);
+    }
+  }
+  const auto c = [&](int a, int b) { return b < 0 ? 0 : cost[static_cast<std::size_t>(a * n + b)]; };
+
+  std::vector<int> order;
+  std::vector<bool> used(static_cast<std::size_t>(n), false);
+  for (int at = start; static_cast<int>(order.size()) < n;) {
+    int pick = -1;
+    for (int b = 0; b < n; ++b) {
+      if (!used[static_cast<std::size_t>(b)] && (pick < 0 || c(at, b) < c(at, pick))) pick = b;
+    }
+    used[static_cast<std::size_t>(pick)] = true;
+    order.push_back(pick);
+    at = pick;
+  }
+
+  // Moves runs of 1..3 nodes to the place where they save the most.
+  for (int pass = 0; pass < kPlanPasses; ++pass) {
+    bool improved = false;
+    for (int len = 1; len <= 3 && len < n; ++len) {
+      for (int p = 0; p + len <= n; ++p) {
+        const int prev = p == 0 ? start : order[static_cast<std::size_t>(p - 1)];
+        const int first = order[static_cast<std::size_t>(p)];
+        const int last = order[static_cast<std::size_t>(p + len - 1)];
+        const int next = p + len < n ? order[static_cast<std::size_t>(p + len)] : -1;
+        const int removed = c(prev, next) - c(prev, first) - c(last, next);
+        int bestGain = 0, bestQ = -1;
+        // Insert before position q of the order without the run.
+        for (int q = 0; q <= n - len; ++q) {
+          if (q == p) continue;
+          const int qa = q < p ? q : q + len;  // index in the full order
+          const int a = q == 0 ? start : order[static_cast<std::size_t>(qa - 1)];
+          const int b = qa < n ? order[static_cast<std::size_t>(qa)] : -1;
+          const int gain = -(removed + c(a, first) + c(last, b) - c(a, b));
+          if (gain > bestGain) {
+            bestGain = gain;
+            bestQ = q;
+          }
+        }
+        if (bestQ >= 0) {
+          std::vector<int> run(order.begin() + p, order.begin() + p + len);
+          order.erase(order.begin() + p, order.begin() + p + len);
+          order.insert(order.begin() + bestQ, run.begin(), run.end());
+          improved = true;
+        }
+      }
+    }
+    if (!improved) break;
+  }
+  std::vector<int> result;
+  result.reserve(order.size());
+  for (int k : order) result.push_back(cells[static_cast<std::size_t>(k)]);
+  return result;
 }
 
 void VtRenderer::clearInBlack(std::string& out) {
@@ -261,7 +354,7 @@ void VtRenderer::clearInBlack(std::string& out) {
   clearFirst_ = false;
 }
 
-int VtRenderer::eraseRun(const std::array<Shown, kRows * kCols>& want, int row, int col,
+int VtRenderer::eraseRun(const Want& want, int row, int col,
                          std::string& out) {
   const std::size_t base = static_cast<std::size_t>((row - 1) * kCols);
   const Shown blank = want[base + static_cast<std::size_t>(col - 1)];
@@ -286,95 +379,140 @@ int VtRenderer::eraseRun(const std::array<Shown, kRows * kCols>& want, int row, 
   return end;
 }
 
-// The bytes that rewrite the cells from fromCol up to toCol as they stand,
-// which moves the cursor there too; none when a cell is unknown or needs
-// another pen.
-std::optional<std::string> VtRenderer::rewrite(int row, int fromCol, int toCol) const {
-  if (penBg_ < 0) return std::nullopt;
-  const GlyphBytes& g = glyphBytes();
-  const std::size_t base = static_cast<std::size_t>((row - 1) * kCols);
-  std::string text;
-  for (int col = fromCol; col < toCol; ++col) {
-    const std::size_t i = base + static_cast<std::size_t>(col - 1);
-    const Shown& s = shadow_[i];
-    if (!known_[i] || s.bg != penBg_) return std::nullopt;
-    if (s.fg != kAnyInk && s.fg != penFg_) return std::nullopt;
-    text.append(g.bytes[s.ch], g.length[s.ch]);
-    if (text.size() > 8) return std::nullopt;  // longer than any move
-  }
-  return text;
-}
-
 namespace {
 
-std::string csi(int n, char final) {
-  std::string s = "\x1b[";
-  if (n != 1) appendNumber(s, n);
-  s += final;
-  return s;
+// Appends a control sequence with one number, left out where it is 1.
+void putCsi(VtRenderer::Motion& m, int n, char final) {
+  m.put('\x1b');
+  m.put('[');
+  if (n != 1) m.n = static_cast<uint8_t>(m.n + putNumber(m.b + m.n, static_cast<unsigned>(n)));
+  m.put(final);
 }
 
-void keepShorter(std::string& best, std::string candidate) {
-  if (candidate.size() < best.size()) best = std::move(candidate);
+VtRenderer::Motion csiMotion(int n, char final) {
+  VtRenderer::Motion m;
+  putCsi(m, n, final);
+  return m;
 }
 
-// Along a column: line feeds (output processing is off, so they do not
-// return the carriage), or the cursor up/down sequences.
-std::string verticalMove(int from, int to) {
-  if (to == from) return {};
-  if (to < from) return csi(from - to, 'A');
-  std::string best = csi(to - from, 'B');
-  if (to - from < static_cast<int>(best.size())) best.assign(static_cast<std::size_t>(to - from), '\n');
+VtRenderer::Motion repeated(char c, int n) {
+  VtRenderer::Motion m;
+  for (int i = 0; i < n; ++i) m.put(c);
+  return m;
+}
+
+void keepShorter(VtRenderer::Motion& best, const VtRenderer::Motion& candidate) {
+  if (candidate.n < best.n) best = candidate;
+}
+
+VtRenderer::Motion joined(const VtRenderer::Motion& a, const VtRenderer::Motion& b) {
+  VtRenderer::Motion m = a;
+  std::memcpy(m.b + m.n, b.b, b.n);
+  m.n = static_cast<uint8_t>(m.n + b.n);
+  return m;
+}
+
+// Across a terminal row from its first column: forward moves, or an
+// absolute column.
+VtRenderer::Motion fromFirstColumn(int termCol) {
+  if (termCol == 1) return {};
+  VtRenderer::Motion best = csiMotion(termCol - 1, 'C');
+  keepShorter(best, csiMotion(termCol, 'G'));
   return best;
 }
 
 }  // namespace
 
-void VtRenderer::moveTo(int row, int col, std::string& out) {
-  if (curRow_ == row && curCol_ == col) return;
+// The bytes that rewrite the cells from fromCol up to toCol as they stand,
+// which moves the cursor there too; nothing (false) when a cell is unknown,
+// needs another pen, or the text would be longer than any move.
+bool VtRenderer::rewrite(int row, int fromCol, int toCol, int penFg, int penBg, Motion& m) const {
+  if (penBg < 0) return false;
+  const GlyphBytes& g = glyphBytes();
+  const std::size_t base = static_cast<std::size_t>((row - 1) * kCols);
+  m.n = 0;
+  for (int col = fromCol; col < toCol; ++col) {
+    const std::size_t i = base + static_cast<std::size_t>(col - 1);
+    const Shown& s = shadow_[i];
+    if (!known_[i] || s.bg != penBg) return false;
+    if (s.fg != kAnyInk && s.fg != penFg) return false;
+    if (m.n + g.length[s.ch] > kRewriteMax) return false;
+    for (int k = 0; k < g.length[s.ch]; ++k) m.put(g.bytes[s.ch][k]);
+  }
+  return true;
+}
+
+// The shortest of: an absolute move; a move along the column (line feeds,
+// reverse indexes, up/down sequences or an absolute row) followed by one
+// along the row from where the cursor stands (forward, back, backspaces, an
+// absolute column, or rewriting the cells in between); a carriage return or
+// next/previous-line sequence followed by a move from the row's start.
+VtRenderer::Motion VtRenderer::bestMove(const Pos& from, int row, int col) const {
+  const int fromRow = from.row;
+  const int fromCol = from.col;
+  Motion best;
+  if (fromRow == row && fromCol == col) return best;
   const int termRow = top_ + row;
   const int termCol = left_ + col;
-  std::string best = "\x1b[";
-  if (termRow != 1 || termCol != 1) appendNumber(best, termRow);
+  best.put('\x1b');
+  best.put('[');
+  if (termRow != 1) best.n = static_cast<uint8_t>(best.n + putNumber(best.b + best.n, static_cast<unsigned>(termRow)));
   if (termCol != 1) {
-    best += ';';
-    appendNumber(best, termCol);
+    best.put(';');
+    best.n = static_cast<uint8_t>(best.n + putNumber(best.b + best.n, static_cast<unsigned>(termCol)));
   }
-  best += 'H';
-  if (curRow_ > 0) {
-    const std::string vertical = verticalMove(curRow_, row);
-    // From the start of the terminal's row.
-    std::string fromStart(1, '\r');
-    fromStart += vertical;
-    if (termCol > 1) {
-      std::string across = csi(termCol - 1, 'C');
-      keepShorter(across, csi(termCol, 'G'));
-      fromStart += across;
-    }
-    keepShorter(best, fromStart);
-    // From where the cursor is, unless it stands past the last column.
-    if (curCol_ > 0 && curCol_ <= kCols) {
-      std::string across;
-      if (col > curCol_) {
-        across = csi(col - curCol_, 'C');
-        if (vertical.empty()) {
-          if (auto text = rewrite(row, curCol_, col)) keepShorter(across, *text);
-        }
-      } else if (col < curCol_) {
-        across = csi(curCol_ - col, 'D');
-        if (curCol_ - col < static_cast<int>(across.size())) {
-          across.assign(static_cast<std::size_t>(curCol_ - col), '\b');
-        }
-      }
-      if (col != curCol_) keepShorter(across, csi(termCol, 'G'));
-      std::string fromHere = vertical;
-      fromHere += across;
-      keepShorter(best, std::move(fromHere));
-    }
+  best.put('H');
+  if (fromRow < 0) return best;
+
+  const int down = row - fromRow;
+  Motion vertical;
+  if (down > 0) {
+    // Output processing is off: a line feed does not return the carriage.
+    vertical = csiMotion(down, 'B');
+    if (down < vertical.n) vertical = repeated('\n', down);
+  } else if (down < 0) {
+    vertical = csiMotion(-down, 'A');
+    // A reverse index moves up unless it stands on the top line, which
+    // these moves never start from.
+    if (down == -1) vertical = Motion{{'\x1b', 'M'}, 2};
   }
-  out += best;
+  if (down != 0) keepShorter(vertical, csiMotion(termRow, 'd'));
+
+  const Motion fromStart = fromFirstColumn(termCol);
+  keepShorter(best, joined(joined(repeated('\r', 1), vertical), fromStart));
+  if (down != 0) keepShorter(best, joined(csiMotion(down > 0 ? down : -down, down > 0 ? 'E' : 'F'), fromStart));
+
+  // From where the cursor stands, unless it is past the last column (where
+  // terminals differ: pending wrap or not).
+  if (fromCol > 0 && fromCol <= kCols) {
+    Motion across;
+    if (col > fromCol) {
+      across = csiMotion(col - fromCol, 'C');
+      Motion text;
+      if (rewrite(row, fromCol, col, from.fg, from.bg, text)) keepShorter(across, text);
+    } else if (col < fromCol) {
+      across = csiMotion(fromCol - col, 'D');
+      if (fromCol - col < across.n) across = repeated('\b', fromCol - col);
+    }
+    if (col != fromCol) keepShorter(across, csiMotion(termCol, 'G'));
+    keepShorter(best, joined(vertical, across));
+  }
+  return best;
+}
+
+void VtRenderer::moveTo(int row, int col, std::string& out) {
+  const Motion m = bestMove(here(), row, col);
+  out.append(m.b, m.n);
   curRow_ = row;
   curCol_ = col;
+}
+
+int VtRenderer::penCost(const Pos& from, uint8_t fg, uint8_t bg) const {
+  const bool fgChange = fg != kAnyInk && fg != from.fg && from.fg != kSomeInk;
+  const bool bgChange = bg != from.bg;
+  if (!fgChange && !bgChange) return 0;
+  char buf[48];
+  return static_cast<int>(writeSgr(buf, fgChange ? fg : -1, bgChange ? bg : -1, mode_));
 }
 
 void VtRenderer::setPen(uint8_t fg, uint8_t bg, std::string& out) {

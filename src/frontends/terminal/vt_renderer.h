@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/host.h"
 #include "console/text_screen.h"
@@ -52,6 +52,19 @@ class VtRenderer {
   // starts with a clear; a run of blanks with this many changed cells is erased.
   static constexpr int kClearMargin = 64;
   static constexpr int kEraseRunMin = 6;
+  // A cursor motion, built without allocating.
+  struct Motion {
+    char b[32] = {};
+    uint8_t n = 0;
+    void put(char c) { b[n++] = c; }
+  };
+  // Cells are rewritten to move across them only when that takes no more
+  // bytes than this (the longest absolute move is about as long).
+  static constexpr int kRewriteMax = 10;
+  // Frames changing more cells than this are drawn in screen or colour
+  // order only (planning takes time in the square of the cells).
+  static constexpr int kPlanMax = 128;
+  static constexpr int kPlanPasses = 4;
 
   explicit VtRenderer(ColorMode mode = ColorMode::Ansi16,
                       CursorDialect dialect = CursorDialect::Xterm);
@@ -82,18 +95,32 @@ class VtRenderer {
   // The cursor to a cell by the fewest bytes: an absolute move, or one
   // relative to where it stands, or rewriting the cells in between.
   void moveTo(int row, int col, std::string& out);
-  std::optional<std::string> rewrite(int row, int fromCol, int toCol) const;
+  // Where the cursor stands and the pen it writes with; -1 unknown, and a
+  // foreground of kSomeInk is whichever the next cell wants.
+  static constexpr int kSomeInk = -2;
+  struct Pos {
+    int row = -1;
+    int col = -1;
+    int fg = -1;
+    int bg = -1;
+  };
+  Pos here() const { return Pos{curRow_, curCol_, penFg_, penBg_}; }
+  Motion bestMove(const Pos& from, int row, int col) const;
+  bool rewrite(int row, int fromCol, int toCol, int penFg, int penBg, Motion& m) const;
   // Writes every wanted cell the terminal does not show yet, in screen order
   // or grouped by colour.
-  void drawCells(const std::array<Shown, TextScreen::kRows * TextScreen::kCols>& want, bool byPen,
-                 std::string& out);
+  using Want = std::array<Shown, TextScreen::kRows * TextScreen::kCols>;
+  enum class Order { Screen, ByPen, Planned };
+  void drawCells(const Want& want, Order order, std::string& out);
+  std::vector<int> plan(const Want& want, const std::vector<int>& cells) const;
   // The whole screen blank in black, for a first frame or a big change.
   void clearInBlack(std::string& out);
   // Erases the run of like spaces wanted from `col` in one sequence when
   // enough of it changed; returns the column after it (`col` when not).
-  int eraseRun(const std::array<Shown, TextScreen::kRows * TextScreen::kCols>& want, int row,
-               int col, std::string& out);
+  int eraseRun(const Want& want, int row, int col, std::string& out);
   void setPen(uint8_t fg, uint8_t bg, std::string& out);
+  // The bytes setPen would write.
+  int penCost(const Pos& from, uint8_t fg, uint8_t bg) const;
   void putGlyph(const Shown& s, std::string& out);
   void drawCursor(const CursorView& cursor, std::string& out);
 

@@ -245,7 +245,8 @@ void VtRenderer::drawCells(const Want& want, Order order, std::string& out) {
 
 // An order for drawing the cells in few bytes: each next the cell cheapest
 // to reach (cursor motion and colour change), then improved by moving runs of
-// up to three cells elsewhere in the order while that saves bytes. The costs
+// up to three cells elsewhere in the order, or drawing a stretch of it
+// backwards, while that saves bytes. The costs
 // are estimates (a blank cell is taken to leave on the foreground the next
 // cell wants); the caller compares the bytes actually written.
 std::vector<int> VtRenderer::plan(const Want& want, const std::vector<int>& cells) const {
@@ -313,6 +314,30 @@ std::vector<int> VtRenderer::plan(const Want& want, const std::vector<int>& cell
           std::vector<int> run(order.begin() + p, order.begin() + p + len);
           order.erase(order.begin() + p, order.begin() + p + len);
           order.insert(order.begin() + bestQ, run.begin(), run.end());
+          improved = true;
+        }
+      }
+    }
+    // Reverses the stretch from i to j where drawing it backwards saves.
+    const auto at = [&](int k) { return order[static_cast<std::size_t>(k)]; };
+    std::vector<int> ahead(static_cast<std::size_t>(n), 0), back(static_cast<std::size_t>(n), 0);
+    const auto sums = [&] {
+      for (int k = 1; k < n; ++k) {
+        ahead[static_cast<std::size_t>(k)] = ahead[static_cast<std::size_t>(k - 1)] + c(at(k - 1), at(k));
+        back[static_cast<std::size_t>(k)] = back[static_cast<std::size_t>(k - 1)] + c(at(k), at(k - 1));
+      }
+    };
+    sums();
+    for (int i = 0; i + 1 < n; ++i) {
+      for (int j = i + 1; j < n; ++j) {
+        const int prev = i == 0 ? start : at(i - 1);
+        const int next = j + 1 < n ? at(j + 1) : -1;
+        const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+        const int kept = c(prev, at(i)) + (ahead[uj] - ahead[ui]) + c(at(j), next);
+        const int reversed = c(prev, at(j)) + (back[uj] - back[ui]) + c(at(i), next);
+        if (reversed < kept) {
+          std::reverse(order.begin() + i, order.begin() + j + 1);
+          sums();
           improved = true;
         }
       }

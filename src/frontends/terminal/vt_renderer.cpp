@@ -147,9 +147,13 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
   std::array<Shown, kRows * kCols> want;
   int changed = 0;
   int inked = 0;
+  bool drawn = false;  // some cell changed other than by the blink phase
   for (std::size_t i = 0; i < want.size(); ++i) {
     want[i] = shown(cells[i], blinkOn);
-    if (!known_[i] || !(shadow_[i] == want[i])) ++changed;
+    if (!known_[i] || !(shadow_[i] == want[i])) {
+      ++changed;
+      if (!known_[i] || !(shadow_[i] == shown(cells[i], !blinkOn))) drawn = true;
+    }
     if (!(want[i] == kBlank)) ++inked;
   }
   // Clearing in black and drawing what is not blank is cheaper than
@@ -181,9 +185,14 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
     *this = best;
     body.swap(bestBody);
   }
+  // A change of blink phase alone (the cursor hidden throughout) goes
+  // unwrapped: a phase that reaches some cells a refresh before the others
+  // looks the same as one that reaches all at once.
+  const bool blinkOnly = !drawn && cursor.shape == CursorShape::Hidden && shapeKnown_ &&
+                         shownShape_ == CursorShape::Hidden;
   drawCursor(cursor, body);
   if (body.empty()) return;
-  if (sync_ && body.size() >= kSyncThreshold) {
+  if (sync_ && body.size() >= kSyncThreshold && !blinkOnly) {
     out += "\x1b[?2026h";
     out += body;
     out += "\x1b[?2026l";

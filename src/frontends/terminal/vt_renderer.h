@@ -44,7 +44,8 @@ class VtRenderer {
   };
   static constexpr uint8_t kAnyInk = 0xFF;
   // Frames smaller than this are written in one piece anyway; larger ones are
-  // wrapped in synchronized output where the terminal has it.
+  // wrapped in synchronized output where the terminal has it, unless only
+  // the blink phase changed.
   static constexpr std::size_t kSyncThreshold = 96;
   // A blank cell on black, as a clear leaves every cell.
   static constexpr Shown kBlank{32, kAnyInk, 0};

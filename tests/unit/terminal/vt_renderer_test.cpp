@@ -305,6 +305,50 @@ TEST(Renderer, BigChangesClearAndBlinkChangesAreCheap) {
   }
 }
 
+// The cursor stands right of the cell drawn last; one cell changes. Each row
+// names the motion that must win (shortest, and right on the terminal).
+struct MotionCase {
+  const char* name;
+  int top, left;             // where the screen starts on the terminal
+  int fromRow, fromCol;      // the cell drawn last
+  int toRow, toCol;          // the cell that changes
+  const char* motion;
+};
+
+void PrintTo(const MotionCase& mc, std::ostream* os) { *os << mc.name; }
+
+class RendererMotion : public ::testing::TestWithParam<MotionCase> {};
+
+TEST_P(RendererMotion, TakesTheShortestMoveAndLandsOnTheCell) {
+  const MotionCase mc = GetParam();
+  VtRenderer r;
+  r.setOrigin(mc.top, mc.left);
+  VtermView vt(kRows + mc.top * 2, kCols + mc.left * 2);
+  Cells cells = blankScreen();
+  putText(cells, 11, 21, "abc");
+  vt.feed(render(r, cells));
+  put(cells, mc.fromRow, mc.fromCol, 'o');
+  vt.feed(render(r, cells));
+  put(cells, mc.toRow, mc.toCol, 'x');
+  const std::string bytes = render(r, cells);
+  vt.feed(bytes);
+  EXPECT_EQ(differences(vt, cells, true, ColorMode::Ansi16, mc.top, mc.left), "");
+  EXPECT_EQ(bytes, std::string(mc.motion) + "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RendererMotion,
+    ::testing::Values(MotionCase{"ReverseIndexUpOne", 0, 0, 10, 20, 9, 20, "\x1bM\b"},
+                      MotionCase{"NextLine", 0, 0, 5, 40, 10, 1, "\x1b[5E"},
+                      MotionCase{"PreviousLine", 0, 0, 20, 40, 12, 1, "\x1b[8F"},
+                      MotionCase{"AbsoluteRow", 0, 0, 15, 40, 3, 40, "\x1b[3d\b"},
+                      MotionCase{"AbsoluteRowBelowAnOrigin", 3, 7, 15, 40, 3, 40, "\x1b[6d\b"},
+                      MotionCase{"RewriteAfterALineFeed", 0, 0, 10, 20, 11, 24, "\nabc"},
+                      MotionCase{"RewriteBesideAnOrigin", 2, 3, 10, 20, 11, 24, "\nabc"},
+                      MotionCase{"TopRowLeavesItsNumberOut", 0, 0, 20, 4, 1, 40, "\x1b[;40H"},
+                      MotionCase{"PastTheLastColumnOnlyAbsolute", 0, 0, 10, 80, 9, 80, "\x1b[9;80H"}),
+    [](const ::testing::TestParamInfo<MotionCase>& info) { return std::string(info.param.name); });
+
 TEST(Renderer, InvalidateRepaintsEverything) {
   Cells cells = gameScreen();
   VtRenderer r;

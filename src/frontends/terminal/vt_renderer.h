@@ -64,7 +64,7 @@ class VtRenderer {
   static constexpr int kRewriteMax = 10;
   // Frames changing more cells than this are drawn in screen or colour
   // order only (planning takes time in the square of the cells).
-  static constexpr int kPlanMax = 128;
+  static constexpr int kPlanMax = 64;
   static constexpr int kPlanPasses = 4;
 
   explicit VtRenderer(ColorMode mode = ColorMode::Ansi16,

@@ -166,8 +166,8 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
       if (want[i].ch == 32) col = std::max(col, eraseRun(want, row, col, body) - 1);
     }
   }
-  // The cells in screen order, grouped by colour, or each next the one
-  // cheapest to reach: whichever is shortest.
+  // The cells in screen order, grouped by colour, or in a planned order:
+  // whichever is shortest.
   if (changed > 0) {
     VtRenderer best = *this;
     std::string bestBody = body;
@@ -255,9 +255,9 @@ void VtRenderer::drawCells(const Want& want, Order order, std::string& out) {
 // An order for drawing the cells in few bytes: each next the cell cheapest
 // to reach (cursor motion and colour change), then improved by moving runs of
 // up to three cells elsewhere in the order, or drawing a stretch of it
-// backwards, while that saves bytes. The costs
-// are estimates (a blank cell is taken to leave on the foreground the next
-// cell wants); the caller compares the bytes actually written.
+// backwards, while that saves bytes. The costs are estimates (a blank cell is
+// taken to leave on the foreground the next cell wants); the caller compares
+// the bytes actually written.
 std::vector<int> VtRenderer::plan(const Want& want, const std::vector<int>& cells) const {
   const int n = static_cast<int>(cells.size());
   // After drawing cell k the cursor stands right of it, in its pen.
@@ -388,8 +388,7 @@ void VtRenderer::clearInBlack(std::string& out) {
   clearFirst_ = false;
 }
 
-int VtRenderer::eraseRun(const Want& want, int row, int col,
-                         std::string& out) {
+int VtRenderer::eraseRun(const Want& want, int row, int col, std::string& out) {
   const std::size_t base = static_cast<std::size_t>((row - 1) * kCols);
   const Shown blank = want[base + static_cast<std::size_t>(col - 1)];
   int end = col;
@@ -415,11 +414,15 @@ int VtRenderer::eraseRun(const Want& want, int row, int col,
 
 namespace {
 
+void putNumber(VtRenderer::Motion& m, int n) {
+  m.n = static_cast<uint8_t>(m.n + putNumber(m.b + m.n, static_cast<unsigned>(n)));
+}
+
 // Appends a control sequence with one number, left out where it is 1.
 void putCsi(VtRenderer::Motion& m, int n, char final) {
   m.put('\x1b');
   m.put('[');
-  if (n != 1) m.n = static_cast<uint8_t>(m.n + putNumber(m.b + m.n, static_cast<unsigned>(n)));
+  if (n != 1) putNumber(m, n);
   m.put(final);
 }
 
@@ -490,10 +493,10 @@ VtRenderer::Motion VtRenderer::bestMove(const Pos& from, int row, int col) const
   const int termCol = left_ + col;
   best.put('\x1b');
   best.put('[');
-  if (termRow != 1) best.n = static_cast<uint8_t>(best.n + putNumber(best.b + best.n, static_cast<unsigned>(termRow)));
+  if (termRow != 1) putNumber(best, termRow);
   if (termCol != 1) {
     best.put(';');
-    best.n = static_cast<uint8_t>(best.n + putNumber(best.b + best.n, static_cast<unsigned>(termCol)));
+    putNumber(best, termCol);
   }
   best.put('H');
   if (fromRow < 0) return best;
@@ -506,8 +509,8 @@ VtRenderer::Motion VtRenderer::bestMove(const Pos& from, int row, int col) const
     if (down < vertical.n) vertical = repeated('\n', down);
   } else if (down < 0) {
     vertical = csiMotion(-down, 'A');
-    // A reverse index moves up unless it stands on the top line, which
-    // these moves never start from.
+    // A reverse index moves up one line; it would scroll only from the top
+    // line, which no move up starts from.
     if (down == -1) vertical = Motion{{'\x1b', 'M'}, 2};
   }
   if (down != 0) keepShorter(vertical, csiMotion(termRow, 'd'));

@@ -1,7 +1,8 @@
 // Draws the 80x25 text screen on an ANSI/VT terminal by diffing against a
-// shadow copy of what the terminal shows: only changed cells are sent, with the
-// shortest cursor moves and the fewest colour changes that reach them; a big
-// change starts from a screen cleared in black, and runs of blanks are erased.
+// shadow copy of what the terminal shows: only changed cells are sent, each
+// reached by the shortest cursor move, in the order (screen order, grouped by
+// colour, or planned) that writes fewest bytes; a big change starts from a
+// screen cleared in black, and runs of blanks are erased.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -53,7 +54,7 @@ class VtRenderer {
   // starts with a clear; a run of blanks with this many changed cells is erased.
   static constexpr int kClearMargin = 64;
   static constexpr int kEraseRunMin = 6;
-  // A cursor motion, built without allocating.
+  // A cursor motion, built without allocating (used inside the renderer).
   struct Motion {
     char b[32] = {};
     uint8_t n = 0;
@@ -108,8 +109,8 @@ class VtRenderer {
   Pos here() const { return Pos{curRow_, curCol_, penFg_, penBg_}; }
   Motion bestMove(const Pos& from, int row, int col) const;
   bool rewrite(int row, int fromCol, int toCol, int penFg, int penBg, Motion& m) const;
-  // Writes every wanted cell the terminal does not show yet, in screen order
-  // or grouped by colour.
+  // Writes every wanted cell the terminal does not show yet, in screen order,
+  // grouped by colour, or in the planned order.
   using Want = std::array<Shown, TextScreen::kRows * TextScreen::kCols>;
   enum class Order { Screen, ByPen, Planned };
   void drawCells(const Want& want, Order order, std::string& out);

@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MotionCase{"RewriteBesideAnOrigin", 2, 3, 10, 20, 11, 24, "\nabc"},
                       MotionCase{"TopRowLeavesItsNumberOut", 0, 0, 20, 4, 1, 40, "\x1b[;40H"},
                       MotionCase{"PastTheLastColumnOnlyAbsolute", 0, 0, 10, 80, 9, 80, "\x1b[9;80H"}),
-    [](const ::testing::TestParamInfo<MotionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MotionCase>& c) { return std::string(c.param.name); });
 
 TEST(Renderer, InvalidateRepaintsEverything) {
   Cells cells = gameScreen();

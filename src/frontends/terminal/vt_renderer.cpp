@@ -147,12 +147,14 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
   std::array<Shown, kRows * kCols> want;
   int changed = 0;
   int inked = 0;
-  bool drawn = false;  // some cell changed other than by the blink phase
+  std::size_t blinkBytes = 0;  // of the body, spent on the cells below
+  // The changed cells that changed only by the blink phase.
+  std::array<bool, kRows * kCols> blinkOnly{};
   for (std::size_t i = 0; i < want.size(); ++i) {
     want[i] = shown(cells[i], blinkOn);
     if (!known_[i] || !(shadow_[i] == want[i])) {
       ++changed;
-      if (!known_[i] || !(shadow_[i] == shown(cells[i], !blinkOn))) drawn = true;
+      blinkOnly[i] = known_[i] && shadow_[i] == shown(cells[i], !blinkOn);
     }
     if (!(want[i] == kBlank)) ++inked;
   }
@@ -171,28 +173,32 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
   if (changed > 0) {
     VtRenderer best = *this;
     std::string bestBody = body;
-    best.drawCells(want, Order::Screen, bestBody);
+    std::size_t bestBlink = best.drawCells(want, blinkOnly, Order::Screen, bestBody);
     for (Order order : {Order::ByPen, Order::Planned}) {
       if (order == Order::Planned && changed > kPlanMax) continue;
       VtRenderer other = *this;
       std::string otherBody = body;
-      other.drawCells(want, order, otherBody);
+      const std::size_t otherBlink = other.drawCells(want, blinkOnly, order, otherBody);
       if (otherBody.size() < bestBody.size()) {
         best = other;
         bestBody.swap(otherBody);
+        bestBlink = otherBlink;
       }
     }
     *this = best;
     body.swap(bestBody);
+    blinkBytes = bestBlink;
   }
-  // A change of blink phase alone (the cursor hidden throughout) goes
-  // unwrapped: a phase that reaches some cells a refresh before the others
-  // looks the same as one that reaches all at once.
-  const bool blinkOnly = !drawn && cursor.shape == CursorShape::Hidden && shapeKnown_ &&
-                         shownShape_ == CursorShape::Hidden;
+  // The bytes spent on cells that only changed their blink phase do not ask
+  // for synchronized output (while the cursor stays hidden): a phase that
+  // reaches some cells a refresh before the others looks the same as one
+  // that reaches all at once.
+  if (cursor.shape != CursorShape::Hidden || !shapeKnown_ || shownShape_ != CursorShape::Hidden) {
+    blinkBytes = 0;
+  }
   drawCursor(cursor, body);
   if (body.empty()) return;
-  if (sync_ && body.size() >= kSyncThreshold && !blinkOnly) {
+  if (sync_ && body.size() - blinkBytes >= kSyncThreshold) {
     out += "\x1b[?2026h";
     out += body;
     out += "\x1b[?2026l";
@@ -201,7 +207,9 @@ void VtRenderer::frame(const TextScreen::Cells& cells, bool blinkOn, const Curso
   }
 }
 
-void VtRenderer::drawCells(const Want& want, Order order, std::string& out) {
+std::size_t VtRenderer::drawCells(const Want& want, const std::array<bool, kRows * kCols>& blinkOnly,
+                                  Order order, std::string& out) {
+  std::size_t blinkBytes = 0;
   std::vector<int> pending;
   for (int i = 0; i < kRows * kCols; ++i) {
     const auto u = static_cast<std::size_t>(i);
@@ -211,6 +219,7 @@ void VtRenderer::drawCells(const Want& want, Order order, std::string& out) {
     const auto u = static_cast<std::size_t>(i);
     const int row = i / kCols + 1;
     const int col = i % kCols + 1;
+    const std::size_t before = out.size();
     moveTo(row, col, out);
     setPen(want[u].fg, want[u].bg, out);
     putGlyph(want[u], out);
@@ -219,14 +228,15 @@ void VtRenderer::drawCells(const Want& want, Order order, std::string& out) {
     // After the last column terminals differ (pending wrap or not), so
     // only a carriage return or an absolute move is trusted from there.
     curCol_ = col + 1;
+    if (blinkOnly[u]) blinkBytes += out.size() - before;
   };
   if (order == Order::Screen) {
     for (int i : pending) draw(i);
-    return;
+    return blinkBytes;
   }
   if (order == Order::Planned) {
     for (int i : plan(want, pending)) draw(i);
-    return;
+    return blinkBytes;
   }
   const auto fits = [&](int i, int fg, int bg) {
     const Shown& s = want[static_cast<std::size_t>(i)];
@@ -250,6 +260,7 @@ void VtRenderer::drawCells(const Want& want, Order order, std::string& out) {
     }
     pending.swap(rest);
   }
+  return blinkBytes;
 }
 
 // An order for drawing the cells in few bytes: each next the cell cheapest

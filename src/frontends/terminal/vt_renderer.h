@@ -45,8 +45,8 @@ class VtRenderer {
   };
   static constexpr uint8_t kAnyInk = 0xFF;
   // Frames smaller than this are written in one piece anyway; larger ones are
-  // wrapped in synchronized output where the terminal has it, unless only
-  // the blink phase changed.
+  // wrapped in synchronized output where the terminal has it (not counting
+  // the bytes of cells that only changed their blink phase).
   static constexpr std::size_t kSyncThreshold = 96;
   // A blank cell on black, as a clear leaves every cell.
   static constexpr Shown kBlank{32, kAnyInk, 0};
@@ -110,10 +110,12 @@ class VtRenderer {
   Motion bestMove(const Pos& from, int row, int col) const;
   bool rewrite(int row, int fromCol, int toCol, int penFg, int penBg, Motion& m) const;
   // Writes every wanted cell the terminal does not show yet, in screen order,
-  // grouped by colour, or in the planned order.
+  // grouped by colour, or in the planned order; returns the bytes spent on
+  // the cells marked blink-only.
   using Want = std::array<Shown, TextScreen::kRows * TextScreen::kCols>;
   enum class Order { Screen, ByPen, Planned };
-  void drawCells(const Want& want, Order order, std::string& out);
+  std::size_t drawCells(const Want& want, const std::array<bool, TextScreen::kRows * TextScreen::kCols>& blinkOnly,
+                        Order order, std::string& out);
   std::vector<int> plan(const Want& want, const std::vector<int>& cells) const;
   // The whole screen blank in black, for a first frame or a big change.
   void clearInBlack(std::string& out);

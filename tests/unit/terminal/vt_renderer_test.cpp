@@ -233,7 +233,7 @@ TEST(Renderer, SynchronizedOutputWrapsOnlyLargeFramesAndOnlyWhenOn) {
     put(cells, 1, 1, 'x');
     EXPECT_EQ(render(r, cells).find("2026"), std::string::npos);
   }
-  // A change of blink phase alone is never wrapped: a phase shown a
+  // Cells that only change their blink phase do not count: a phase shown a
   // refresh early in some cells looks the same as a whole one.
   for (int row = 2; row <= 21; row += 3) putText(cells, row, 10, "PLEASE STAND BY ", 0x8F);
   VtRenderer r;
@@ -242,8 +242,12 @@ TEST(Renderer, SynchronizedOutputWrapsOnlyLargeFramesAndOnlyWhenOn) {
   const std::string phase = render(r, cells, false);
   EXPECT_GE(phase.size(), VtRenderer::kSyncThreshold);
   EXPECT_EQ(phase.find("2026"), std::string::npos);
-  putText(cells, 22, 10, "PLEASE STAND BY ", 0x8F);
-  EXPECT_EQ(render(r, cells, true).rfind("\x1b[?2026h", 0), 0u);
+  put(cells, 23, 41, 1);  // with a small change of the game's
+  const std::string step = render(r, cells, true);
+  EXPECT_GE(step.size(), VtRenderer::kSyncThreshold);
+  EXPECT_EQ(step.find("2026"), std::string::npos);
+  for (int row = 3; row <= 21; row += 3) putText(cells, row, 30, std::string(40, 'W'), 0x1E);
+  EXPECT_EQ(render(r, cells, false).rfind("\x1b[?2026h", 0), 0u);
 }
 
 TEST(Renderer, BlinkTogglesOnlyBlinkingCells) {

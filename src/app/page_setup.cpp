@@ -58,7 +58,7 @@ int runOnPage(CommonOptions common, const AudioSettings& audio) {
   }
   Machine machine(host, std::move(machineOptions));
   host.show();
-  gd_page_status("ready");
+  gd_page_status("Ready. The sound starts with your first key or tap; @ turns it on and off.");
   const int status = runMachine(machine, common);
   machine.speaker().shutdown();
   keyFiles.finish();

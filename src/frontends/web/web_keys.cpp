@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "console/key_script.h"
+#include "console/pc_keys.h"
 
 namespace gd::web {
 namespace {
@@ -14,26 +15,21 @@ using Kind = KeyAction::Kind;
 KeyAction press(Key key) { return {Kind::Press, key}; }
 KeyAction of(Kind kind) { return {kind, Key{}}; }
 
-// The editing block as the PC keyboard gave it, alone and with Ctrl (0: the
-// key gave nothing the game can read). Shift leaves these keys as they are.
-// Keypad keys with Num Lock off come named as these.
-struct EditingKey {
+// The editing block's key names (the keypad's keys with Num Lock off come
+// named as these).
+struct EditingName {
   std::string_view name;
-  uint8_t plain;
-  uint8_t withCtrl;
+  pc::EditingKey key;
 };
-constexpr EditingKey kEditingKeys[] = {
-    {"ArrowUp", scan::Up, 0},
-    {"ArrowDown", scan::Down, 0},
-    {"ArrowLeft", scan::Left, scan::CtrlLeft},
-    {"ArrowRight", scan::Right, scan::CtrlRight},
-    {"Home", scan::Home, scan::CtrlHome},
-    {"End", scan::End, scan::CtrlEnd},
-    {"PageUp", scan::PgUp, 132},
-    {"PageDown", scan::PgDn, scan::CtrlPgDn},
-    {"Insert", scan::Ins, 0},
-    {"Delete", scan::Del, 0},
+constexpr EditingName kEditingNames[] = {
+    {"ArrowUp", pc::EditingKey::Up},       {"ArrowDown", pc::EditingKey::Down},
+    {"ArrowLeft", pc::EditingKey::Left},   {"ArrowRight", pc::EditingKey::Right},
+    {"Home", pc::EditingKey::Home},        {"End", pc::EditingKey::End},
+    {"PageUp", pc::EditingKey::PgUp},      {"PageDown", pc::EditingKey::PgDn},
+    {"Insert", pc::EditingKey::Ins},       {"Delete", pc::EditingKey::Del},
 };
+
+KeyAction pressed(const std::optional<Key>& key) { return key ? press(*key) : of(Kind::None); }
 
 // The one character a key name types, or nothing when it names no character
 // ("Shift", "Dead", "Unidentified", text of several characters).
@@ -46,19 +42,9 @@ std::optional<char32_t> singleCharacter(std::string_view key) {
 
 // Ctrl with a letter or one of the signs that had a control code on the PC.
 KeyAction controlKey(char32_t c) {
-  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-  if (c >= 'a' && c <= 'z') {
-    const auto code = static_cast<uint8_t>(c - 'a' + 1);
-    return code == 3 ? of(Kind::Break) : press(Key::ch(code));
-  }
-  switch (c) {
-    case '[': return press(Key::ch(27));
-    case '\\': return press(Key::ch(28));
-    case ']': return press(Key::ch(29));
-    case '6': return press(Key::ch(30));
-    case '-': return press(Key::ch(31));
-    default: return of(Kind::None);
-  }
+  const std::optional<uint8_t> code = pc::controlCode(c);
+  if (!code) return of(Kind::None);
+  return *code == pc::kCtrlC ? of(Kind::Break) : press(Key::ch(*code));
 }
 
 // "F1" to "F10": the number, or 0.
@@ -80,15 +66,11 @@ KeyAction mapKeyEvent(std::string_view key, Modifiers mods) {
   if (mods.meta) return of(Kind::None);  // the system's and the browser's
 
   if (const int f = functionKey(key)) {
-    if (mods.alt || (mods.shift && mods.ctrl)) return of(Kind::None);
-    const int base = mods.ctrl ? 94 : (mods.shift ? 84 : scan::F1);  // PC: Shift+F1 84, Ctrl+F1 94
-    return press(Key::extended(static_cast<uint8_t>(base + f - 1)));
+    return mods.alt ? of(Kind::None) : pressed(pc::functionKey(f, mods.shift, mods.ctrl));
   }
-  for (const EditingKey& k : kEditingKeys) {
+  for (const EditingName& k : kEditingNames) {
     if (key != k.name) continue;
-    if (mods.alt) return of(Kind::None);
-    const uint8_t s = mods.ctrl ? (mods.shift ? 0 : k.withCtrl) : k.plain;
-    return s == 0 ? of(Kind::None) : press(Key::extended(s));
+    return mods.alt ? of(Kind::None) : pressed(pc::editingKey(k.key, mods.shift, mods.ctrl));
   }
   if (!mods.alt) {
     if (key == "Enter") return press(Key::ch(mods.ctrl ? 10 : 13));

@@ -84,7 +84,10 @@
     },
     status(text) {
       running = true;
-      say(text);
+      const refused = Module.driveError
+        ? ` The browser refused its storage (${Module.driveError.name || Module.driveError}): the game cannot keep its best ten.`
+        : '';
+      say(text + refused);
     },
     ended(exitStatus) {
       running = false;

@@ -57,6 +57,7 @@
   // ---- The module's side: picture, sleep, status ----
 
   let running = false;  // the program runs (keys go to it)
+  let stopped = false;  // the module failed: its message stays on the status line
   let ended = false;    // the program has ended: a key starts it again
   let resume = null;    // ends the program's current sleep
   let timer = 0;
@@ -97,6 +98,7 @@
     },
     failed(text) {
       running = false;
+      stopped = true;
       say(text);
     },
   };
@@ -352,11 +354,14 @@
     print: (text) => console.log(text),
     printErr: (text) => {
       console.warn(text);
-      say(text);
+      if (!stopped) say(text);
     },
     onAbort: (what) => {
       running = false;
-      say(`The game stopped: ${what}`);
+      stopped = true;
+      const reason = String(what).replace(/ Build with -s ASSERTIONS=1 for more info\.?/, '');
+      say(Module.calledRun ? `The game stopped: ${reason}`
+                           : `The game module glimmerdome.wasm could not be loaded: ${reason}`);
     },
   };
 

@@ -119,6 +119,7 @@
   // ---- Sound: starts at the first key or tap (the browsers' rule) ----
 
   let audio = null;
+  let audioNode = null;  // held here: an audio node nothing refers to may be collected, and fall silent
 
   function startAudio() {
     if (audio !== null) return;
@@ -136,6 +137,7 @@
     }
     let started = false;
     const node = audio.createScriptProcessor(kAudioBlock, 0, 1);
+    audioNode = node;
     node.onaudioprocess = (event) => {
       const out = event.outputBuffer.getChannelData(0);
       if (!running && !ended) {

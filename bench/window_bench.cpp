@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frontends/window/glyph_font.h"
+#include "frontends/picture/glyph_font.h"
 #include "frontends/window/png_file.h"
-#include "frontends/window/rasterizer.h"
+#include "frontends/picture/rasterizer.h"
 #include "frontends/window/window_host.h"
 #include "support/test_console.h"
 
@@ -19,6 +19,7 @@ namespace {
 
 using namespace gd;
 using namespace gd::window;
+using namespace gd::picture;
 
 const GlyphFont& font() {
   static const GlyphFont f = GlyphFont::load(GlyphFont::kDefaultPath);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "frontends/window/glyph_font.h"
+#include "frontends/picture/glyph_font.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const gd::window::GlyphFont font = gd::window::GlyphFont::load(argv[1]);
+    const gd::picture::GlyphFont font = gd::picture::GlyphFont::load(argv[1]);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     font.writeHex(out);
     out.flush();
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
       std::cerr << "glyph_atlas: cannot write " << argv[2] << "\n";
       return 1;
     }
-  } catch (const gd::window::FontError& e) {
+  } catch (const gd::picture::FontError& e) {
     std::cerr << "glyph_atlas: " << e.what() << "\n";
     return 1;
   }

@@ -2,7 +2,8 @@
 # The WebAssembly build, in build-web/: installs what is missing and builds
 #   node/glimmerdome.js  the headless runner for a plain `node` (the native
 #                        runner's options and exit statuses)
-#   site/                the web page's files
+#   site/                the web page: index.html, the game module
+#                        (glimmerdome.js + .wasm), the glyph atlas, INSTRUC.TXT
 #   tools/web.sh [build]        build (again) what changed
 #   tools/web.sh serve [PORT]   build, then serve site/ on localhost (default 8037)
 set -euo pipefail

@@ -14,6 +14,9 @@
 #include "app/audio_setup.h"
 #include "app/headless_setup.h"
 #include "app/program.h"
+#ifdef GLIMMER_HAVE_PAGE
+#include "app/page_setup.h"
+#endif
 #ifdef GLIMMER_HAVE_TERMINAL
 #include "app/terminal_setup.h"
 #endif
@@ -196,7 +199,9 @@ int main(int argc, char** argv) {
     }
     if (window.window) return runInWindow(window, common, audio);
 #endif
-#ifdef GLIMMER_HAVE_TERMINAL
+#if defined(GLIMMER_HAVE_PAGE)
+    return runOnPage(common, audio);
+#elif defined(GLIMMER_HAVE_TERMINAL)
     return runInTerminal(terminal, common, audio);
 #else
     std::cerr << "glimmerdome: this build only plays key scripts: use --headless --keys FILE\n";

@@ -145,6 +145,8 @@ bool KeyFiles::finish() {
   return false;
 }
 
+bool KeyFiles::flushRecording() { return recorder_ && recorder_->finish(); }
+
 void endBySignal(int sig) {
   if (sig == 0) return;
   std::signal(sig, SIG_DFL);

@@ -45,6 +45,10 @@ class KeyFiles {
   // Writes the recording's tail; false after saying on standard error that
   // the file failed.
   bool finish();
+  // Writes out what the recording holds so far (the idle polls counted up to
+  // now included); the recording goes on. False when there is none or its
+  // file failed.
+  bool flushRecording();
 
  private:
   std::string recordPath_;

@@ -5,9 +5,9 @@
 
 #include "console/errors.h"
 #include "console/text_screen.h"
-#include "frontends/window/glyph_font.h"
+#include "frontends/picture/glyph_font.h"
 #include "frontends/window/png_file.h"
-#include "frontends/window/rasterizer.h"
+#include "frontends/picture/rasterizer.h"
 #include "frontends/window/window_host.h"
 
 namespace gd {
@@ -34,10 +34,10 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
 
 int runInWindow(const WindowSettings& settings, const CommonOptions& common,
                 const AudioSettings& audio) {
-  std::unique_ptr<window::GlyphFont> font;
+  std::unique_ptr<picture::GlyphFont> font;
   try {
-    font = std::make_unique<window::GlyphFont>(window::GlyphFont::load(window::GlyphFont::kDefaultPath));
-  } catch (const window::FontError& e) {
+    font = std::make_unique<picture::GlyphFont>(picture::GlyphFont::load(picture::GlyphFont::kDefaultPath));
+  } catch (const picture::FontError& e) {
     std::cerr << "glimmerdome: " << e.what() << "\n";
     return 2;
   }
@@ -73,9 +73,9 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
 }
 
 std::string screenshotPng(const TextScreen& screen) {
-  const window::GlyphFont font = window::GlyphFont::load(window::GlyphFont::kDefaultPath);
-  window::Image image;
-  window::rasterize(screen.cells(), font, true, window::CursorMark{}, image);
+  const picture::GlyphFont font = picture::GlyphFont::load(picture::GlyphFont::kDefaultPath);
+  picture::Image image;
+  picture::rasterize(screen.cells(), font, true, picture::CursorMark{}, image);
   return window::encodePng(image);
 }
 

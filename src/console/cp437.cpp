@@ -90,4 +90,35 @@ std::optional<uint8_t> typedCode(char32_t cp) {
   return code;
 }
 
+std::optional<char32_t> nextCodePoint(std::string_view utf8, std::size_t& i) {
+  const auto lead = static_cast<uint8_t>(utf8[i]);
+  std::size_t len = 1;
+  char32_t cp = lead;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    cp = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    cp = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    cp = lead & 0x07u;
+  } else if (lead >= 0x80) {
+    ++i;  // a stray continuation or an impossible byte
+    return std::nullopt;
+  }
+  bool valid = i + len <= utf8.size();
+  for (std::size_t k = 1; valid && k < len; ++k) {
+    const auto c = static_cast<uint8_t>(utf8[i + k]);
+    valid = (c & 0xC0) == 0x80;
+    cp = (cp << 6) | (c & 0x3Fu);
+  }
+  if (!valid) {
+    ++i;
+    return std::nullopt;
+  }
+  i += len;
+  return cp;
+}
+
 }  // namespace gd::cp437

@@ -1,9 +1,11 @@
 // The code-page-437 glyph table: one place, shared by every front end and by
 // the screen dumps.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace gd::cp437 {
 
@@ -22,5 +24,9 @@ std::optional<uint8_t> fromUnicode(char32_t cp);
 // control characters and the glyphs of control codes (← is 27, ♥ is 3) give
 // nothing, so typed or pasted text never acts as Esc or Ctrl+C.
 std::optional<uint8_t> typedCode(char32_t cp);
+
+// The code point of UTF-8 text at byte `i`, moving `i` past it; nothing (`i`
+// past the bad byte) for a stray or impossible byte or a cut sequence.
+std::optional<char32_t> nextCodePoint(std::string_view utf8, std::size_t& i);
 
 }  // namespace gd::cp437

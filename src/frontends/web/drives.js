@@ -13,9 +13,12 @@ Module['preRun'].push(() => {
     FS.mount(IDBFS, {}, dir);
   }
   FS.syncfs(true, (loadError) => {
+    // Storage refused (a private window, a blocked site): the drives work in
+    // memory for this visit, and what the program commits ends in its disk
+    // messages.
     Module['driveError'] = loadError || null;
     const empty = drives.filter((dir) => FS.readdir(dir).length === 2);  // only . and ..
-    if (loadError || empty.length === 0) {
+    if (empty.length === 0) {
       removeRunDependency('drives');
       return;
     }
@@ -23,6 +26,7 @@ Module['preRun'].push(() => {
       .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error(reply.statusText))))
       .then((text) => {
         for (const dir of empty) FS.writeFile(`${dir}/INSTRUC.TXT`, new Uint8Array(text));
+        if (loadError) return undefined;
         return new Promise((done) => FS.syncfs(false, done));
       })
       .catch(() => {})  // no instruction file: the drives start empty, as a fresh disk would

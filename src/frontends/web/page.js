@@ -1,14 +1,26 @@
-// The page around the game's screen: whole-number scaling of the canvas in
-// device pixels (crisp on high-DPI screens) and full screen. The game itself
-// draws into the canvas and takes the keys; this script only lays it out.
+// The page around the game: whole-number scaling of the canvas in device
+// pixels (crisp on high-DPI screens), full screen, the status line, and the
+// game module's side of the page: the canvas it draws into, the sleep a key
+// ends, keys (keyboard and on-screen), Web Audio, and the page controls for
+// the best ten and recordings. The keys are mapped to PC keys in the module.
 'use strict';
 
 (() => {
   const kWidth = 640;   // 80 cells of 8 pixels
   const kHeight = 400;  // 25 cells of 16 pixels
+  const kScoresSize = 290;  // HISCORE.DAT: ten records of 29 bytes
+  const kRecording = '/session.keys';  // the module's recording of this visit
+  const kPlayback = '/play.keys';      // a recording to play, given at start
+  const kPlaybackStore = 'glimmerdome-play';  // a recording chosen, until the reload plays it
+  const kAudioRate = 48000;   // the module's voice renders at this rate
+  const kAudioBlock = 1024;
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const statusLine = document.getElementById('status');
+
+  // ---- Layout ----
 
   // The largest whole multiple of 640x400 device pixels that fits the stage.
   function fitScreen() {
@@ -38,22 +50,333 @@
     }
   }
 
+  function say(text) {
+    statusLine.textContent = text;
+  }
+
+  // ---- The module's side: picture, sleep, status ----
+
+  let running = false;  // the program runs (keys go to it)
+  let stopped = false;  // the module failed: its message stays on the status line
+  let ended = false;    // the program has ended: a key starts it again
+  let resume = null;    // ends the program's current sleep
+  let timer = 0;
+
+  // Ends the program's sleep, so it looks at what the page gave it.
+  function wake() {
+    if (resume === null) return;
+    clearTimeout(timer);
+    const go = resume;
+    resume = null;
+    go();
+  }
+
+  const page = {
+    show(pixels, width, height) {
+      const view = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
+      context.putImageData(new ImageData(view, width, height), 0, 0);
+    },
+    // Resolves after `ms` milliseconds (below 0: only at a key) or at a key.
+    sleep(ms) {
+      return new Promise((done) => {
+        resume = done;
+        if (ms >= 0) timer = setTimeout(wake, ms);
+      });
+    },
+    status(text) {
+      running = true;
+      const refused = Module.driveError
+        ? ` The browser refused its storage (${Module.driveError.name || Module.driveError}): the game cannot keep its best ten.`
+        : '';
+      say(text + refused);
+    },
+    ended(exitStatus) {
+      running = false;
+      ended = true;
+      say(exitStatus === 0 ? 'The game has ended. Press a key to play again.'
+                           : 'The game ended on an error (see its screen). Press a key to start again.');
+    },
+    failed(text) {
+      running = false;
+      stopped = true;
+      say(text);
+    },
+  };
+
+  // ---- Strings into the module ----
+
+  function withString(text, use) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const pointer = Module._malloc(size);
+    try {
+      Module.stringToUTF8(text, pointer, size);
+      return use(pointer);
+    } finally {
+      Module._free(pointer);
+    }
+  }
+
+  // ---- Sound: starts at the first key or tap (the browsers' rule) ----
+
+  let audio = null;
+  let audioNode = null;  // held here: an audio node nothing refers to may be collected, and fall silent
+
+  function startAudio() {
+    if (audio !== null) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+      audio = false;
+      return;
+    }
+    try {
+      audio = new Context({ sampleRate: kAudioRate });
+    } catch (error) {
+      audio = false;
+      say('This browser cannot play the sound at the rate the game needs; playing in silence.');
+      return;
+    }
+    let started = false;
+    const node = audio.createScriptProcessor(kAudioBlock, 0, 1);
+    audioNode = node;
+    node.onaudioprocess = (event) => {
+      const out = event.outputBuffer.getChannelData(0);
+      if (!running && !ended) {
+        out.fill(0);
+        return;
+      }
+      if (!started) {
+        started = true;
+        Module._gd_page_audio_started();
+      }
+      const pointer = Module._gd_page_audio_block(out.length);
+      if (pointer === 0) {
+        out.fill(0);
+        return;
+      }
+      out.set(Module.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + out.length));
+    };
+    node.connect(audio.destination);
+    audio.resume().catch(() => {});
+  }
+
+  // ---- Keys ----
+
+  const typedField = document.getElementById('typed-text');
+
+  function keyFlags(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+           (event.metaKey ? 8 : 0) | (event.repeat ? 16 : 0);
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (event.key === 'F11' && !event.ctrlKey && !event.altKey && !event.shiftKey) {
+      event.preventDefault();
+      toggleFullScreen();
+      return;
+    }
+    if (event.target === typedField || event.isComposing) return;
+    startAudio();
+    if (ended) {
+      event.preventDefault();
+      location.reload();
+      return;
+    }
+    if (!running) return;
+    const handled = withString(event.key, (key) => Module._gd_page_key(key, keyFlags(event)));
+    if (handled) {
+      event.preventDefault();
+      wake();
+    }
+  });
+
+  // The on-screen keys and the text field: keys by their key-script names.
+  function pressNamed(names) {
+    startAudio();
+    if (ended) {
+      location.reload();
+      return;
+    }
+    if (!running) return;
+    for (const name of names) withString(name, (pointer) => Module._gd_page_named_key(pointer));
+    wake();
+  }
+
+  for (const button of document.querySelectorAll('#touch-keys button[data-key]')) {
+    button.addEventListener('click', () => pressNamed([button.dataset.key]));
+  }
+  document.getElementById('typed').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const names = Array.from(typedField.value).map((c) => (c === ' ' ? 'Space' : c));
+    names.push('Enter');
+    typedField.value = '';
+    pressNamed(names);
+  });
+  canvas.addEventListener('pointerdown', () => {
+    startAudio();
+    canvas.focus();
+  });
+
+  // ---- The best ten and recordings ----
+
+  function download(bytes, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // The drive whose best ten changed last (the one the player chose), or A.
+  function scoresDrive() {
+    let best = null;
+    for (const drive of ['/A', '/B']) {
+      try {
+        const stat = Module.FS.stat(`${drive}/HISCORE.DAT`);
+        if (best === null || stat.mtime > best.mtime) best = { drive, mtime: stat.mtime };
+      } catch (error) {
+        // no table on this drive
+      }
+    }
+    return best === null ? '/A' : best.drive;
+  }
+
+  function moduleReady() {
+    if (typeof Module.FS === 'undefined' || !Module.calledRun) {
+      say('The game is not running yet.');
+      return false;
+    }
+    return true;
+  }
+
+  document.getElementById('save-scores').addEventListener('click', () => {
+    if (!moduleReady()) return;
+    const path = `${scoresDrive()}/HISCORE.DAT`;
+    try {
+      download(Module.FS.readFile(path), 'HISCORE.DAT');
+    } catch (error) {
+      say('There is no best-ten table yet: it is written when the game first shows it.');
+    }
+  });
+
+  document.getElementById('load-scores').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (!file || !moduleReady()) return;
+    if (file.size !== kScoresSize) {
+      say(`${file.name} is not a best-ten table: HISCORE.DAT holds ${kScoresSize} bytes, this file ${file.size}.`);
+      return;
+    }
+    file.arrayBuffer().then((bytes) => {
+      Module.FS.writeFile(`${scoresDrive()}/HISCORE.DAT`, new Uint8Array(bytes));
+      Module.FS.syncfs(false, (error) => {
+        if (error) {
+          say(`The browser's storage refused the table (${error.name || error}).`);
+          return;
+        }
+        location.reload();
+      });
+    }, (error) => say(`${file.name} could not be read (${error.message}).`));
+  });
+
+  document.getElementById('save-recording').addEventListener('click', () => {
+    if (!moduleReady()) return;
+    if (!Module._gd_page_flush_recording()) {
+      say('There is no recording of this game to save.');
+      return;
+    }
+    download(Module.FS.readFile(kRecording), 'glimmerdome.keys');
+  });
+
+  // A recording to play: kept for the reload that plays it from the start.
+  function playRecording(file) {
+    file.text().then((text) => {
+      try {
+        sessionStorage.setItem(kPlaybackStore, text);
+      } catch (error) {
+        say(`The recording could not be kept for the reload (${error.name}).`);
+        return;
+      }
+      location.hash = '';
+      location.reload();
+    }, (error) => say(`${file.name} could not be read (${error.message}).`));
+  }
+
+  document.getElementById('play-recording').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (file) playRecording(file);
+  });
+  window.addEventListener('dragover', (event) => event.preventDefault());
+  window.addEventListener('drop', (event) => {
+    event.preventDefault();
+    const file = event.dataTransfer.files[0];
+    if (file) playRecording(file);
+  });
+
+  // ---- Starting the module ----
+
+  // The program's command line: a recording of the visit, a recording to play
+  // (chosen on the page, or named in the address: #keys=URL), and any options
+  // given as ?args=... (for example ?args=--no-flash).
+  function commandLine() {
+    const args = ['--record', kRecording];
+    const extra = new URLSearchParams(location.search).get('args');
+    if (extra) args.push(...extra.split(/\s+/).filter((word) => word !== ''));
+    return args;
+  }
+
+  function playbackSource() {
+    const kept = sessionStorage.getItem(kPlaybackStore);
+    if (kept !== null) {
+      sessionStorage.removeItem(kPlaybackStore);
+      return Promise.resolve(kept);
+    }
+    const named = new URLSearchParams(location.hash.slice(1)).get('keys');
+    if (!named) return null;
+    return fetch(named).then((reply) => (reply.ok ? reply.text()
+      : Promise.reject(new Error(`${reply.status} ${reply.statusText}`))));
+  }
+
+  window.Module = {
+    arguments: commandLine(),
+    glimmerPage: page,
+    preRun: [() => {
+      const source = playbackSource();
+      if (source === null) return;
+      Module.addRunDependency('playback');
+      source.then((text) => {
+        Module.FS.writeFile(kPlayback, text);
+        Module.arguments.push('--keys', kPlayback);
+      }, (error) => {
+        say(`The recording could not be loaded (${error.message}); playing without it.`);
+      }).finally(() => Module.removeRunDependency('playback'));
+    }],
+    print: (text) => console.log(text),
+    printErr: (text) => {
+      console.warn(text);
+      if (!stopped) say(text);
+    },
+    onAbort: (what) => {
+      running = false;
+      stopped = true;
+      const reason = String(what).replace(/ Build with -s ASSERTIONS=1 for more info\.?/, '');
+      say(Module.calledRun ? `The game stopped: ${reason}`
+                           : `The game module glimmerdome.wasm could not be loaded: ${reason}`);
+    },
+  };
+
   window.addEventListener('resize', fitScreen);
   document.addEventListener('fullscreenchange', fitScreen);
   document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
-  window.addEventListener('keydown', (event) => {
-    if (event.key === 'F11') {
-      event.preventDefault();
-      toggleFullScreen();
-    }
-  });
   watchPixelRatio();
   fitScreen();
   canvas.focus();
 
-  // Stand-in until the game's module is part of the page: say so plainly.
-  if (typeof window.GlimmerGame === 'undefined') {
-    document.getElementById('status').textContent =
-      'This build holds the page only; the game module is not part of it yet.';
-  }
+  say('Loading the game…');
+  const script = document.createElement('script');
+  script.src = 'glimmerdome.js';
+  script.onerror = () => say('The game module glimmerdome.js could not be loaded.');
+  document.body.appendChild(script);
 })();

@@ -10,18 +10,18 @@
 
 namespace gd::window {
 
-void writePng(const Image& image, const std::string& path) {
+void writePng(const picture::Image& image, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  png.width = Image::kWidth;
-  png.height = Image::kHeight;
+  png.width = picture::Image::kWidth;
+  png.height = picture::Image::kHeight;
   png.format = PNG_FORMAT_RGB;
   std::string error;
-  if (png_image_write_to_stdio(&png, file, 0, image.rgb.data(), Image::kPitch, nullptr) == 0) {
+  if (png_image_write_to_stdio(&png, file, 0, image.rgb.data(), picture::Image::kPitch, nullptr) == 0) {
     error = png.message;
   }
   png_image_free(&png);
@@ -39,18 +39,18 @@ void writePng(const Image& image, const std::string& path) {
   }
 }
 
-std::string encodePng(const Image& image) {
+std::string encodePng(const picture::Image& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  png.width = Image::kWidth;
-  png.height = Image::kHeight;
+  png.width = picture::Image::kWidth;
+  png.height = picture::Image::kHeight;
   png.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   std::string bytes;
   // The first call measures, the second writes.
-  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), Image::kPitch, nullptr) != 0) {
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), picture::Image::kPitch, nullptr) != 0) {
     bytes.resize(size);
-    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), Image::kPitch,
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), picture::Image::kPitch,
                                   nullptr) != 0) {
       bytes.resize(size);
       png_image_free(&png);

@@ -2,15 +2,15 @@
 #pragma once
 #include <string>
 
-#include "frontends/window/rasterizer.h"
+#include "frontends/picture/rasterizer.h"
 
 namespace gd::window {
 
 // Writes the picture as an 8-bit RGB PNG. Throws std::runtime_error naming the
 // file on failure; a file left half written is removed.
-void writePng(const Image& image, const std::string& path);
+void writePng(const picture::Image& image, const std::string& path);
 // The same picture as the bytes of a PNG file; throws std::runtime_error if
 // it cannot be encoded.
-std::string encodePng(const Image& image);
+std::string encodePng(const picture::Image& image);
 
 }  // namespace gd::window

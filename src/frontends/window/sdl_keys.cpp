@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 namespace gd::window {
 namespace {
@@ -12,50 +13,41 @@ using Kind = KeyAction::Kind;
 KeyAction press(Key key) { return {Kind::Press, key}; }
 KeyAction of(Kind kind) { return {kind, Key{}}; }
 
-// The editing block as the PC keyboard gave it, alone and with Ctrl (0: the
-// key gave nothing the game can read). Shift leaves these keys as they are.
-struct EditingKey {
+// The editing block's keys, and the same keys on the keypad with Num Lock off.
+struct EditingSym {
   SDL_Keycode sym;
-  SDL_Keycode keypad;  // the same key on the keypad with Num Lock off
-  uint8_t plain;
-  uint8_t withCtrl;
+  SDL_Keycode keypad;
+  pc::EditingKey key;
 };
-constexpr EditingKey kEditingKeys[] = {
-    {SDLK_UP, SDLK_KP_8, scan::Up, 0},
-    {SDLK_DOWN, SDLK_KP_2, scan::Down, 0},
-    {SDLK_LEFT, SDLK_KP_4, scan::Left, scan::CtrlLeft},
-    {SDLK_RIGHT, SDLK_KP_6, scan::Right, scan::CtrlRight},
-    {SDLK_HOME, SDLK_KP_7, scan::Home, scan::CtrlHome},
-    {SDLK_END, SDLK_KP_1, scan::End, scan::CtrlEnd},
-    {SDLK_PAGEUP, SDLK_KP_9, scan::PgUp, 132},
-    {SDLK_PAGEDOWN, SDLK_KP_3, scan::PgDn, scan::CtrlPgDn},
-    {SDLK_INSERT, SDLK_KP_0, scan::Ins, 0},
-    {SDLK_DELETE, SDLK_KP_PERIOD, scan::Del, 0},
+constexpr EditingSym kEditingSyms[] = {
+    {SDLK_UP, SDLK_KP_8, pc::EditingKey::Up},
+    {SDLK_DOWN, SDLK_KP_2, pc::EditingKey::Down},
+    {SDLK_LEFT, SDLK_KP_4, pc::EditingKey::Left},
+    {SDLK_RIGHT, SDLK_KP_6, pc::EditingKey::Right},
+    {SDLK_HOME, SDLK_KP_7, pc::EditingKey::Home},
+    {SDLK_END, SDLK_KP_1, pc::EditingKey::End},
+    {SDLK_PAGEUP, SDLK_KP_9, pc::EditingKey::PgUp},
+    {SDLK_PAGEDOWN, SDLK_KP_3, pc::EditingKey::PgDn},
+    {SDLK_INSERT, SDLK_KP_0, pc::EditingKey::Ins},
+    {SDLK_DELETE, SDLK_KP_PERIOD, pc::EditingKey::Del},
 };
 
 std::optional<KeyAction> editingKey(SDL_Keycode sym, bool numLock, bool shift, bool ctrl) {
-  for (const EditingKey& k : kEditingKeys) {
+  for (const EditingSym& k : kEditingSyms) {
     if (sym != k.sym && (numLock || sym != k.keypad)) continue;
-    const uint8_t s = ctrl ? (shift ? 0 : k.withCtrl) : k.plain;
-    return s == 0 ? of(Kind::None) : press(Key::extended(s));
+    const std::optional<Key> key = pc::editingKey(k.key, shift, ctrl);
+    return key ? press(*key) : of(Kind::None);
   }
   return std::nullopt;
 }
 
 // Ctrl with a letter or one of the signs that had a control code on the PC.
 KeyAction controlKey(SDL_Keycode sym) {
-  if (sym >= SDLK_a && sym <= SDLK_z) {
-    const auto code = static_cast<uint8_t>(sym - SDLK_a + 1);
-    return code == 3 ? of(Kind::Break) : press(Key::ch(code));
-  }
-  switch (sym) {
-    case SDLK_LEFTBRACKET: return press(Key::ch(27));
-    case SDLK_BACKSLASH: return press(Key::ch(28));
-    case SDLK_RIGHTBRACKET: return press(Key::ch(29));
-    case SDLK_6: return press(Key::ch(30));
-    case SDLK_MINUS: return press(Key::ch(31));
-    default: return of(Kind::None);
-  }
+  // SDL's key codes for these keys are their characters.
+  if (sym < 0 || sym > 127) return of(Kind::None);
+  const std::optional<uint8_t> code = pc::controlCode(static_cast<char32_t>(sym));
+  if (!code) return of(Kind::None);
+  return *code == pc::kCtrlC ? of(Kind::Break) : press(Key::ch(*code));
 }
 
 }  // namespace
@@ -74,9 +66,8 @@ KeyAction mapKeyDown(SDL_Keycode sym, uint16_t mods) {
   if (alt || gui) return of(Kind::None);  // the game has no use for them
 
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    if (shift && ctrl) return of(Kind::None);
-    const int base = ctrl ? 94 : (shift ? 84 : scan::F1);  // PC: Shift+F1 84, Ctrl+F1 94
-    return press(Key::extended(static_cast<uint8_t>(base + (sym - SDLK_F1))));
+    const std::optional<Key> key = pc::functionKey(static_cast<int>(sym - SDLK_F1) + 1, shift, ctrl);
+    return key ? press(*key) : of(Kind::None);
   }
   if (sym == SDLK_F11) return shift || ctrl ? of(Kind::None) : of(Kind::ToggleFullscreen);
   if (sym == SDLK_F12) return shift || ctrl ? of(Kind::None) : of(Kind::Quit);
@@ -98,33 +89,9 @@ std::vector<uint8_t> mapText(std::string_view utf8) {
   std::vector<uint8_t> codes;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    std::size_t len = 1;
-    char32_t cp = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      len = 2;
-      cp = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      len = 3;
-      cp = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      len = 4;
-      cp = lead & 0x07u;
-    } else if (lead >= 0x80) {
-      ++i;  // a stray continuation or an impossible byte
-      continue;
-    }
-    bool valid = i + len <= utf8.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      const auto c = static_cast<uint8_t>(utf8[i + k]);
-      valid = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if (!valid) {
-      ++i;
-      continue;
-    }
-    i += len;
+    const std::optional<char32_t> decoded = cp437::nextCodePoint(utf8, i);
+    if (!decoded) continue;
+    const char32_t cp = *decoded;
     if (cp < 32 || cp == 127 || (cp >= 0x80 && cp < 0xA0)) continue;  // controls come as keys
     if (auto code = cp437::typedCode(cp)) codes.push_back(*code);
   }

@@ -31,13 +31,13 @@ int fittingScale(int wanted, const std::function<void(const std::string&)>& noti
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
   int scale = wanted;
-  while (scale > 1 && (Image::kWidth * scale > usable.w || Image::kHeight * scale > usable.h)) --scale;
+  while (scale > 1 && (picture::Image::kWidth * scale > usable.w || picture::Image::kHeight * scale > usable.h)) --scale;
   if (scale != wanted && notice) {
     const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
     notice("scale " + std::to_string(wanted) + " (" +
-           size(Image::kWidth * wanted, Image::kHeight * wanted) +
+           size(picture::Image::kWidth * wanted, picture::Image::kHeight * wanted) +
            ") does not fit the screen's usable " + size(usable.w, usable.h) + "; using scale " +
-           std::to_string(scale) + " (" + size(Image::kWidth * scale, Image::kHeight * scale) + ")");
+           std::to_string(scale) + " (" + size(picture::Image::kWidth * scale, picture::Image::kHeight * scale) + ")");
   }
   return scale;
 }
@@ -70,7 +70,7 @@ void installEndSignals() {
 
 int WindowHost::endSignal() { return window::endSignal; }
 
-WindowHost::WindowHost(const GlyphFont& font, const WindowOptions& options)
+WindowHost::WindowHost(const picture::GlyphFont& font, const WindowOptions& options)
     : PacedHost(PacedOptions{.passesPerSecond = options.passesPerSecond,
                              .frameInterval = options.frameInterval,
                              .quitGrace = std::chrono::milliseconds(0)}),
@@ -111,12 +111,12 @@ bool WindowHost::open(std::string& error) {
   const int scale = fittingScale(std::max(1, options_.scale), options_.notice);
   // Made full screen only once it exists, when the window system can do it.
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             Image::kWidth * scale, Image::kHeight * scale, SDL_WINDOW_RESIZABLE);
+                             picture::Image::kWidth * scale, picture::Image::kHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, Image::kWidth, Image::kHeight);
+  SDL_SetWindowMinimumSize(window_, picture::Image::kWidth, picture::Image::kHeight);
   // No vsync: the program sets its own pace, and a present must never block it.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
@@ -124,7 +124,7 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   // Whole-number scaling of the 640x400 picture, black bars for the rest.
-  SDL_RenderSetLogicalSize(renderer_, Image::kWidth, Image::kHeight);
+  SDL_RenderSetLogicalSize(renderer_, picture::Image::kWidth, picture::Image::kHeight);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   if (!createTexture()) {
     error = SDL_GetError();
@@ -141,7 +141,7 @@ bool WindowHost::createTexture() {
   // Sharp pixels when scaled.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                               Image::kWidth, Image::kHeight);
+                               picture::Image::kWidth, picture::Image::kHeight);
   requestRepaint();
   return texture_ != nullptr;
 }
@@ -250,12 +250,12 @@ void WindowHost::toggleFullscreen() {
 bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
   if (renderer_ == nullptr || texture_ == nullptr) return false;
   if (screen.version() != blinkVersion_) {
-    blinking_ = hasVisibleBlink(screen.cells(), font_);
+    blinking_ = picture::hasVisibleBlink(screen.cells(), font_);
     blinkVersion_ = screen.version();
   }
   // The text cursor blinks in step with the blinking text.
-  rasterize(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
-  SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), Image::kPitch);
+  picture::rasterize(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
+  SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), picture::Image::kPitch);
   ++rendered_;
   show();
   return blinking_ || cursor.shape != CursorShape::Hidden;

@@ -13,8 +13,8 @@
 #include "console/paced_host.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "frontends/window/glyph_font.h"
-#include "frontends/window/rasterizer.h"
+#include "frontends/picture/glyph_font.h"
+#include "frontends/picture/rasterizer.h"
 #include "frontends/window/sdl_keys.h"
 
 struct SDL_Window;
@@ -41,7 +41,7 @@ struct WindowOptions {
 
 class WindowHost final : public PacedHost {
  public:
-  WindowHost(const GlyphFont& font, const WindowOptions& options);
+  WindowHost(const picture::GlyphFont& font, const WindowOptions& options);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -77,7 +77,7 @@ class WindowHost final : public PacedHost {
   bool createTexture();
   void toggleFullscreen();
 
-  const GlyphFont& font_;
+  const picture::GlyphFont& font_;
   WindowOptions options_;
 
   SDL_Window* window_ = nullptr;
@@ -89,7 +89,7 @@ class WindowHost final : public PacedHost {
   bool lastKeyRepeat_ = false;  // the key event that a text event follows
   bool closed_ = false;
 
-  Image image_;
+  picture::Image image_;
   uint64_t blinkVersion_ = ~uint64_t{0};  // the screen blinking_ was found for
   bool blinking_ = false;  // some cell blinks visibly
   bool exposed_ = false;

@@ -6,10 +6,11 @@
 
 #include "console/text_screen.h"
 #include "frontends/window/png_file.h"
-#include "frontends/window/rasterizer.h"
+#include "frontends/picture/rasterizer.h"
 #include "support/test_console.h"
 
 namespace gd::window {
+using namespace gd::picture;
 namespace {
 
 // Decodes a PNG file with libpng into 8-bit RGB.

@@ -19,6 +19,7 @@
 #include "support/test_console.h"
 
 namespace gd::window {
+using namespace gd::picture;
 namespace {
 
 using namespace std::chrono_literals;

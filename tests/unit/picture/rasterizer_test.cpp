@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "console/text_screen.h"
-#include "frontends/window/glyph_font.h"
-#include "frontends/window/rasterizer.h"
+#include "frontends/picture/glyph_font.h"
+#include "frontends/picture/rasterizer.h"
 
-namespace gd::window {
+namespace gd::picture {
 namespace {
 
 const GlyphFont& installedFont() {
@@ -114,4 +114,4 @@ TEST(Rasterizer, VisibleBlinkNeedsAGlyphInAColourOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace gd::window
+}  // namespace gd::picture

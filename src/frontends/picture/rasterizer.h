@@ -7,9 +7,9 @@
 
 #include "console/host.h"
 #include "console/text_screen.h"
-#include "frontends/window/glyph_font.h"
+#include "frontends/picture/glyph_font.h"
 
-namespace gd::window {
+namespace gd::picture {
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -43,4 +43,4 @@ void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blink
 // has a pixel of its glyph set in a foreground unlike its background.
 bool hasVisibleBlink(const TextScreen::Cells& cells, const GlyphFont& font);
 
-}  // namespace gd::window
+}  // namespace gd::picture

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace gd::window {
+namespace gd::picture {
 
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 16;
@@ -42,4 +42,4 @@ class GlyphFont {
   std::array<Glyph, 256> glyphs_{};
 };
 
-}  // namespace gd::window
+}  // namespace gd::picture

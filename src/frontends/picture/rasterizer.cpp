@@ -1,6 +1,6 @@
-#include "frontends/window/rasterizer.h"
+#include "frontends/picture/rasterizer.h"
 
-namespace gd::window {
+namespace gd::picture {
 
 const std::array<Rgb, 16> kPalette = {{
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
@@ -81,4 +81,4 @@ bool hasVisibleBlink(const TextScreen::Cells& cells, const GlyphFont& font) {
   return false;
 }
 
-}  // namespace gd::window
+}  // namespace gd::picture

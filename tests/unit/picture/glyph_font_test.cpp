@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "frontends/window/glyph_font.h"
+#include "frontends/picture/glyph_font.h"
 
-namespace gd::window {
+namespace gd::picture {
 namespace {
 
 const GlyphFont& installedFont() {
@@ -186,4 +186,4 @@ TEST(GlyphFont, MissingFileNamesTheFile) {
 }
 
 }  // namespace
-}  // namespace gd::window
+}  // namespace gd::picture

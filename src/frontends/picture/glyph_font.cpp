@@ -1,4 +1,4 @@
-#include "frontends/window/glyph_font.h"
+#include "frontends/picture/glyph_font.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,7 @@
 
 #include "console/cp437.h"
 
-namespace gd::window {
+namespace gd::picture {
 namespace {
 
 std::optional<unsigned> hexDigit(char c) {
@@ -133,4 +133,4 @@ void GlyphFont::writeHex(std::ostream& out) const {
   }
 }
 
-}  // namespace gd::window
+}  // namespace gd::picture

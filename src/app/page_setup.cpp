@@ -1,0 +1,83 @@
+#include "app/page_setup.h"
+
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "console/pacing.h"
+#include "console/sound_clock.h"
+#include "frontends/picture/glyph_font.h"
+#include "frontends/web/web_host.h"
+#include "frontends/web/web_sound.h"
+
+// The page's side (page_module.js): its status line, and the end of the run.
+EM_JS(void, gd_page_status, (const char* text), {
+  Module['glimmerPage'].status(UTF8ToString(text));
+});
+EM_JS(void, gd_page_ended, (int status), {
+  Module['glimmerPage'].ended(status);
+});
+
+namespace gd {
+namespace {
+
+KeyFiles* pageKeyFiles = nullptr;
+
+}  // namespace
+
+int runOnPage(CommonOptions common, const AudioSettings& audio) {
+  std::unique_ptr<picture::GlyphFont> font;
+  try {
+    font = std::make_unique<picture::GlyphFont>(picture::GlyphFont::load(kPageGlyphs));
+  } catch (const picture::FontError& e) {
+    gd_page_status((std::string("The glyphs could not be read: ") + e.what()).c_str());
+    return 2;
+  }
+  if (common.drives.empty()) {
+    common.drives['A'] = kPageDriveA;
+    common.drives['B'] = kPageDriveB;
+  }
+  KeyFiles keyFiles;
+  if (!keyFiles.open(common, "Recorded on the web page; replay with: glimmerdome --headless --keys FILE")) {
+    gd_page_status("The recording to play could not be read (see the browser's console).");
+    return 2;
+  }
+  pageKeyFiles = &keyFiles;
+  web::WebHost host(*font, common.speed > 0 ? common.speed : pacing::kDefaultSpeed);
+  VoiceSettings voice;
+  voice.levelDb = audio.volumeDb;
+  voice.speakerFilter = audio.speakerFilter;
+  MachineOptions machineOptions;
+  machineOptions.keyboard = keyFiles.keyboard(15, true);
+  if (audio.noAudio) {
+    machineOptions.soundClock = std::make_unique<MonotonicSoundClock>();
+  } else {
+    machineOptions.soundClock = std::make_unique<web::WebSoundClock>(voice);
+  }
+  Machine machine(host, std::move(machineOptions));
+  host.show();
+  gd_page_status("Ready. The sound starts with your first key or tap; @ turns it on and off.");
+  const int status = runMachine(machine, common);
+  machine.speaker().shutdown();
+  keyFiles.finish();
+  pageKeyFiles = nullptr;
+  gd_page_ended(status);
+  // The last screen (the farewell, or the message an error ended on) stays
+  // until the player presses a key.
+  host.holdFinalScreen();
+  return status;
+}
+
+}  // namespace gd
+
+extern "C" {
+
+// Writes out what the recording holds so far (the page then reads its file);
+// 0 when there is no recording or its file failed.
+EMSCRIPTEN_KEEPALIVE int gd_page_flush_recording() {
+  return gd::pageKeyFiles != nullptr && gd::pageKeyFiles->flushRecording() ? 1 : 0;
+}
+
+}  // extern "C"

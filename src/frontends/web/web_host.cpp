@@ -1,0 +1,119 @@
+#include "frontends/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "console/text_screen.h"
+
+// The page's side (page_module.js): the canvas, and the sleep a key wakes.
+EM_JS(void, gd_page_show, (const uint8_t* rgba, int width, int height), {
+  Module['glimmerPage'].show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+// Resolves after `ms` milliseconds (below 0: never) or at the next key.
+EM_ASYNC_JS(void, gd_page_sleep, (double ms), {
+  await Module['glimmerPage'].sleep(ms);
+});
+
+namespace gd::web {
+namespace {
+
+WebHost* currentHost = nullptr;
+
+}  // namespace
+
+WebHost::WebHost(const picture::GlyphFont& font, int passesPerSecond)
+    : PacedHost(PacedOptions{.passesPerSecond = passesPerSecond,
+                             .quitGrace = std::chrono::milliseconds(0)}),
+      font_(font),
+      rgba_(static_cast<std::size_t>(picture::Image::kWidth) * picture::Image::kHeight * 4) {
+  currentHost = this;
+}
+
+WebHost::~WebHost() {
+  if (currentHost == this) currentHost = nullptr;
+}
+
+WebHost* WebHost::current() { return currentHost; }
+
+void WebHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+  double ms = -1;  // for ever
+  if (deadline) {
+    const auto left = *deadline - now();
+    // A look: whatever the page had for us has already come, at the last sleep.
+    if (left <= Clock::duration::zero()) return;
+    // Whole milliseconds, rounded up, so the wait never ends before its deadline.
+    ms = static_cast<double>((std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 999) / 1000);
+  }
+  gd_page_sleep(ms);
+}
+
+bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
+  if (screen.version() != blinkVersion_) {
+    blinking_ = picture::hasVisibleBlink(screen.cells(), font_);
+    blinkVersion_ = screen.version();
+  }
+  // The text cursor blinks in step with the blinking text.
+  picture::rasterize(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
+  for (std::size_t p = 0, q = 0; p < image_.rgb.size(); p += 3, q += 4) {
+    rgba_[q] = image_.rgb[p];
+    rgba_[q + 1] = image_.rgb[p + 1];
+    rgba_[q + 2] = image_.rgb[p + 2];
+    rgba_[q + 3] = 255;
+  }
+  gd_page_show(rgba_.data(), picture::Image::kWidth, picture::Image::kHeight);
+  return blinking_ || cursor.shape != CursorShape::Hidden;
+}
+
+void WebHost::deliver(const KeyAction& action, bool repeat) {
+  switch (action.kind) {
+    case KeyAction::Kind::None:
+      return;
+    case KeyAction::Kind::Break:
+      if (!repeat) breakKey();
+      return;
+    case KeyAction::Kind::Press:
+      key(action.key, repeat);
+      return;
+  }
+}
+
+bool WebHost::keyEvent(std::string_view name, Modifiers mods, bool repeat) {
+  const KeyAction action = mapKeyEvent(name, mods);
+  deliver(action, repeat);
+  return action.kind != KeyAction::Kind::None;
+}
+
+void WebHost::namedKey(std::string_view name) { deliver(mapKeyName(name), false); }
+
+void WebHost::holdFinalScreen() {
+  // As the program leaves it: an underline cursor at the print position.
+  setCursor(CursorShape::Underline);
+  holdUntilKey();
+}
+
+}  // namespace gd::web
+
+// ---- Called by the page's event handlers, while the program sleeps ----
+
+extern "C" {
+
+// Bits of a key event's flags.
+enum : int { kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kRepeat = 16 };
+
+EMSCRIPTEN_KEEPALIVE int gd_page_key(const char* key, int flags) {
+  gd::web::WebHost* host = gd::web::WebHost::current();
+  const gd::web::Modifiers mods{.shift = (flags & kShift) != 0,
+                                .ctrl = (flags & kCtrl) != 0,
+                                .alt = (flags & kAlt) != 0,
+                                .meta = (flags & kMeta) != 0};
+  if (host == nullptr) return gd::web::mapKeyEvent(key, mods).kind != gd::web::KeyAction::Kind::None;
+  return host->keyEvent(key, mods, (flags & kRepeat) != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void gd_page_named_key(const char* name) {
+  if (gd::web::WebHost* host = gd::web::WebHost::current()) host->namedKey(name);
+}
+
+}  // extern "C"

@@ -1,0 +1,53 @@
+// The web page's front end: the core's screen drawn into the page's canvas
+// with the same 8x16 glyphs and palette as the window, keys from the page's
+// key events and on-screen keys. The paced host below it keeps the time; every
+// wait gives the browser back its thread until a key or the deadline (the
+// program is suspended and resumed around it), so an idle tab does no work.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/paced_host.h"
+#include "frontends/picture/glyph_font.h"
+#include "frontends/picture/rasterizer.h"
+#include "frontends/web/web_keys.h"
+
+namespace gd::web {
+
+class WebHost final : public PacedHost {
+ public:
+  WebHost(const picture::GlyphFont& font, int passesPerSecond);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  // The page's host while it exists (the page's key events reach it), or null.
+  static WebHost* current();
+
+  // A keydown event of the page; true when it is a PC key, so the page keeps
+  // the browser from acting on it too.
+  bool keyEvent(std::string_view key, Modifiers mods, bool repeat);
+  // An on-screen key, by its key-script name.
+  void namedKey(std::string_view name);
+
+  // Shows the screen now (the page has just been laid out).
+  void show() { showNow(); }
+  // After the program has ended: keeps its last screen, with the cursor at the
+  // print position, until a key.
+  void holdFinalScreen();
+
+ private:
+  void sleepUntil(std::optional<Clock::time_point> deadline) override;
+  bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
+  void deliver(const KeyAction& action, bool repeat);
+
+  const picture::GlyphFont& font_;
+  picture::Image image_;
+  std::vector<uint8_t> rgba_;
+  uint64_t blinkVersion_ = ~uint64_t{0};  // the screen blinking_ was found for
+  bool blinking_ = false;
+};
+
+}  // namespace gd::web

@@ -1,0 +1,35 @@
+// The web page's sound: Web Audio asks the page for blocks of samples, which
+// the callback clock renders from the same voice as the native device, at
+// the same exact cumulative boundaries. Browsers let sound start only after
+// the player's first key or tap; until then the clock runs on in silence with
+// the same timing (the clock of a device not started yet).
+#pragma once
+#include <vector>
+
+#include "frontends/audio/callback_clock.h"
+
+namespace gd::web {
+
+class WebSoundClock final : public CallbackSoundClock {
+ public:
+  // The rate the page asks its audio context for, and the block its audio
+  // node renders (about 21 ms).
+  static constexpr int kRate = 48000;
+  static constexpr int kBlock = 1024;
+
+  explicit WebSoundClock(const VoiceSettings& settings);
+  ~WebSoundClock() override;
+  WebSoundClock(const WebSoundClock&) = delete;
+  WebSoundClock& operator=(const WebSoundClock&) = delete;
+
+  // The page's clock while it exists, or null.
+  static WebSoundClock* current();
+
+  // The next block of `samples` samples, valid until the next call.
+  const float* renderBlock(int samples);
+
+ private:
+  std::vector<float> block_;
+};
+
+}  // namespace gd::web

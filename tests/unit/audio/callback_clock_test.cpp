@@ -1,0 +1,117 @@
+// The clock that a device's block callbacks drive, on a fake time source: what
+// it reads between callbacks, after a stall, before the device starts, and
+// how long a wait for a step sleeps.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "frontends/audio/callback_clock.h"
+
+namespace gd {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = CallbackSoundClock::Clock;
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 1024;
+
+// The step the sound has reached at sample `head`: the last boundary at or before it.
+uint64_t stepAt(uint64_t head) {
+  uint64_t step = firstStepAtOrAfter(head, kRate);
+  return boundarySample(step, kRate) > head ? step - 1 : step;
+}
+
+struct FakeDevice {
+  explicit FakeDevice(bool running = true)
+      : clock(settings(), kBlock, running, [this] { return time; }) {}
+  static VoiceSettings settings() {
+    VoiceSettings s;
+    s.rate = kRate;
+    return s;
+  }
+  void callback() {
+    std::vector<float> block(kBlock);
+    clock.render(block);
+  }
+  Clock::time_point time{};
+  CallbackSoundClock clock;
+};
+
+TEST(CallbackClock, ReadsTheHeadMovingAtTheRateBetweenCallbacks) {
+  // Each row: time since the last callback, and the head it reads (samples).
+  const struct {
+    std::chrono::microseconds since;
+    uint64_t head;
+  } cases[] = {
+      {0us, kBlock},
+      {10ms, kBlock + 480},
+      {20ms, kBlock + 960},
+      {21334us, 2 * kBlock},  // the end of the next block, rendered by the next callback
+      {100ms, 2 * kBlock},    // and never past it
+      {499ms, 2 * kBlock},    // a slow device is waited for
+  };
+  for (const auto& c : cases) {
+    FakeDevice d;
+    d.callback();
+    d.time += c.since;
+    EXPECT_EQ(d.clock.now(), stepAt(c.head) + d.clock.leadSteps()) << c.since.count() << " us";
+  }
+}
+
+TEST(CallbackClock, TimeGoesOnInSilenceWithoutCallbacks) {
+  // A device that stopped asking for samples: after the stall time the clock
+  // catches up with the time gone by; a device not started yet: at once.
+  const struct {
+    bool running;
+    std::chrono::milliseconds after;
+    uint64_t head;
+  } cases[] = {
+      {true, 400ms, 2 * kBlock},                   // not yet a stall: a slow device
+      {true, 600ms, kBlock + 600 * 48},            // stalled: caught up
+      {false, 0ms, 0},
+      {false, 250ms, 250 * 48},                    // not started: the wall clock
+      {false, 1000ms, 1000 * 48},
+  };
+  for (const auto& c : cases) {
+    FakeDevice d(c.running);
+    if (c.running) d.callback();
+    d.time += c.after;
+    EXPECT_EQ(d.clock.now(), stepAt(c.head) + d.clock.leadSteps())
+        << (c.running ? "running" : "not started") << " after " << c.after.count() << " ms";
+  }
+}
+
+TEST(CallbackClock, StartingTheDeviceKeepsTheTimeGoneByAndNeverGoesBack) {
+  FakeDevice d(false);
+  d.time += 300ms;
+  const uint64_t before = d.clock.now();
+  d.clock.started();
+  EXPECT_EQ(d.clock.now(), before);
+  d.callback();  // the first block starts where silence left off
+  EXPECT_EQ(d.clock.rendered(), 300u * 48 + kBlock);
+  EXPECT_GE(d.clock.now(), before);
+}
+
+TEST(CallbackClock, AWaitSleepsUntilTheHeadReachesTheStep) {
+  FakeDevice d;
+  d.callback();
+  const uint64_t lead = d.clock.leadSteps();
+  const uint64_t now = d.clock.now();
+  EXPECT_EQ(d.clock.timeUntil(now), 0us);
+  // 30 steps on: the head must reach that step's sample (less the lead).
+  const uint64_t step = now + 30;
+  const uint64_t behind = boundarySample(step - lead, kRate) - kBlock;
+  const auto expected = std::chrono::microseconds((behind * 1000000 + kRate - 1) / kRate);
+  EXPECT_EQ(d.clock.timeUntil(step), expected);
+  d.time += 5ms;
+  EXPECT_EQ(d.clock.timeUntil(step), expected - 5ms);
+  // Past its moment while the device is late: still a short wait, never none.
+  d.time += 10s;
+  d.clock.render({});  // a callback that rendered nothing keeps the clock where it was
+  EXPECT_GT(d.clock.timeUntil(d.clock.now() + 1), 0us);
+}
+
+}  // namespace
+}  // namespace gd

@@ -9,6 +9,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
+const { decodePng } = require('./png');
 
 // ---------------------------------------------------------------------------
 // Clean-up of everything started here, however the run ends.
@@ -280,27 +281,16 @@ function clockTicks() {
 // One tab.
 
 // Reads the canvas #screen through a copy (so the page's own choice of
-// context stays free), as base64 RGB with its size.
+// context stays free), as a PNG data URL: the browser's encoder is far faster
+// than building the pixels up in script, and PNG keeps every pixel exact.
 const kReadCanvas = `(() => {
   const canvas = document.getElementById('screen');
-  if (!canvas) return { missing: true };
-  const { width, height } = canvas;
+  if (!canvas) return null;
   const copy = document.createElement('canvas');
-  copy.width = width;
-  copy.height = height;
-  const context = copy.getContext('2d', { willReadFrequently: true });
-  context.drawImage(canvas, 0, 0);
-  const rgba = context.getImageData(0, 0, width, height).data;
-  const parts = [];
-  const pixels = width * height;
-  for (let start = 0; start < pixels; start += 8192) {
-    let text = '';
-    for (let p = start; p < Math.min(pixels, start + 8192); ++p) {
-      text += String.fromCharCode(rgba[4 * p], rgba[4 * p + 1], rgba[4 * p + 2]);
-    }
-    parts.push(text);
-  }
-  return { width, height, rgb: btoa(parts.join('')) };
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  copy.getContext('2d').drawImage(canvas, 0, 0);
+  return copy.toDataURL('image/png');
 })()`;
 
 class Page {
@@ -392,16 +382,16 @@ class Page {
 
   // The canvas as { width, height, rgb: Buffer }.
   async canvas() {
-    const picture = await this.evaluate(kReadCanvas);
-    if (!picture || picture.missing) throw new Error('the page has no canvas #screen');
-    return { width: picture.width, height: picture.height, rgb: Buffer.from(picture.rgb, 'base64') };
+    const url = await this.evaluate(kReadCanvas);
+    if (!url) throw new Error('the page has no canvas #screen');
+    return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'), 'the canvas');
   }
 
   // One key press and release, as a keyboard sends it (see keys.js).
   async press(event) {
     const common = {
       key: event.key, code: event.code, windowsVirtualKeyCode: event.vk,
-      nativeVirtualKeyCode: event.vk, modifiers: event.modifiers || 0,
+      modifiers: event.modifiers || 0,
     };
     const down = { type: event.text ? 'keyDown' : 'rawKeyDown', ...common };
     if (event.text && !(event.modifiers & 2)) Object.assign(down, { text: event.text, unmodifiedText: event.text });

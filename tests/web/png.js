@@ -44,33 +44,47 @@ function decodePng(bytes, name = 'picture') {
   const raw = zlib.inflateSync(Buffer.concat(data));
   if (raw.length < (stride + 1) * height) throw new Error(`${name}: too little image data`);
   const rows = Buffer.alloc(stride * height);
+  const none = Buffer.alloc(stride);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     const out = rows.subarray(y * stride, (y + 1) * stride);
-    const up = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? out[i - channels] : 0;
-      const b = up[i];
-      const c = i >= channels ? up[i - channels] : 0;
-      let v;
-      switch (filter) {
-        case 0: v = line[i]; break;
-        case 1: v = line[i] + a; break;
-        case 2: v = line[i] + b; break;
-        case 3: v = line[i] + ((a + b) >> 1); break;
-        case 4: {
-          const p = a + b - c;
-          const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-          v = line[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-          break;
-        }
-        default: throw new Error(`${name}: unknown row filter ${filter} in row ${y}`);
-      }
-      out[i] = v & 0xff;
-    }
+    const up = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : none;
+    unfilterRow(filter, line, up, out, channels, `${name}: row ${y}`);
   }
   return { width, height, rgb: channels === 3 ? rows : rgbaToRgb(rows) };
+}
+
+// Undoes one row's filter (0 none, 1 sub, 2 up, 3 average, 4 Paeth): a the
+// byte to the left, b the byte above, c the byte above and to the left.
+function unfilterRow(filter, line, up, out, channels, where) {
+  const n = line.length;
+  switch (filter) {
+    case 0:
+      line.copy(out);
+      break;
+    case 1:
+      for (let i = 0; i < n; ++i) out[i] = line[i] + (i >= channels ? out[i - channels] : 0);
+      break;
+    case 2:
+      for (let i = 0; i < n; ++i) out[i] = line[i] + up[i];
+      break;
+    case 3:
+      for (let i = 0; i < n; ++i) out[i] = line[i] + (((i >= channels ? out[i - channels] : 0) + up[i]) >> 1);
+      break;
+    case 4:
+      for (let i = 0; i < n; ++i) {
+        const a = i >= channels ? out[i - channels] : 0;
+        const b = up[i];
+        const c = i >= channels ? up[i - channels] : 0;
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        out[i] = line[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+      }
+      break;
+    default:
+      throw new Error(`${where}: unknown row filter ${filter}`);
+  }
 }
 
 function readPng(file) {

@@ -17,7 +17,7 @@ const path = require('path');
 const { Browser, serveFolder, sleep, withTimeout } = require('./cdp');
 const { readKeyScript } = require('./keys');
 const { nativeScreenshot } = require('./native');
-const { comparePictures, diffPicture, writePng } = require('./png');
+const { awaitScreen } = require('./screens');
 
 function parseArguments(argv) {
   const options = { timeout: 20 };
@@ -49,43 +49,12 @@ function expectedScreens(options, drives) {
   return expected;
 }
 
-// Polls the canvas until it equals the picture (or differs from it by the
-// text cursor alone, which the screenshot never draws). On a timeout, writes
-// the canvas and a diff picture to the work folder and throws.
-async function awaitScreen(page, name, expected, options) {
-  const started = Date.now();
-  let last = null;
-  let result = null;
-  while (Date.now() - started < options.timeout * 1000) {
-    last = await page.canvas();
-    result = comparePictures(last, expected);
-    if (result.same || result.cursorOnly) {
-      const cursor = result.cursorOnly ? ` (apart from the text cursor at row ${result.cell.row}, ` +
-                                         `column ${result.cell.col})` : '';
-      console.log(`${name}: the canvas matches the native screenshot${cursor} after ${Date.now() - started} ms`);
-      return;
-    }
-    await sleep(100);
-  }
-  const canvasFile = path.join(options.work, `${name}.canvas.png`);
-  writePng(canvasFile, last);
-  let detail = `${last.width}x${last.height}, not ${expected.width}x${expected.height}`;
-  if (result.size) {
-    const diffFile = path.join(options.work, `${name}.diff.png`);
-    writePng(diffFile, diffPicture(last, expected));
-    detail = `${result.differing} of ${expected.width * expected.height} pixels differ; see ${diffFile}`;
-  }
-  throw new Error(`${name}: after ${options.timeout} s the canvas still differs from the native ` +
-                  `screenshot: ${detail}, the canvas in ${canvasFile}, the screenshot in ` +
-                  `${path.join(options.work, `${name}.expected.png`)}`);
-}
-
 async function playScript(page, steps, expected, options, until = Infinity) {
   for (const step of steps) {
     if (step.line > until) return;
     if (step.kind === 'key') await page.press(step.event);
     // An idle step counts a paced front end's empty polls: time does that here.
-    if (step.kind === 'screen') await awaitScreen(page, step.name, expected.get(step.line), options);
+    if (step.kind === 'screen') console.log(await awaitScreen(page, step.name, expected.get(step.line), options));
   }
 }
 

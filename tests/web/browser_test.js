@@ -1,7 +1,8 @@
 // Plays a key script on the web page in a headless Chromium by real key
 // events and, at each `screen NAME` step, waits for the canvas to show exactly
 // the pixels of the native game's --screenshot of the script up to that step.
-// Any error in the page's console during the run fails it.
+// An idle step waits as long as that many passes of the game's loop. Any error
+// in the page's console during the run fails it.
 //
 //   node browser_test.js --site DIR --native BIN --work DIR --script FILE
 //                        [--load-scores HISCORE.DAT] [--timeout SECONDS]
@@ -18,6 +19,8 @@ const { Browser, serveFolder, sleep, withTimeout } = require('./cdp');
 const { readKeyScript } = require('./keys');
 const { nativeScreenshot } = require('./native');
 const { awaitScreen } = require('./screens');
+
+const kPassMs = 50;
 
 function parseArguments(argv) {
   const options = { timeout: 20 };
@@ -53,7 +56,9 @@ async function playScript(page, steps, expected, options, until = Infinity) {
   for (const step of steps) {
     if (step.line > until) return;
     if (step.kind === 'key') await page.press(step.event);
-    // An idle step counts a paced front end's empty polls: time does that here.
+    // An idle step is that many empty polls, about one a pass of the game
+    // loop in a paced front end (20 a second): here, that much time.
+    if (step.kind === 'idle') await sleep(step.count * kPassMs);
     if (step.kind === 'screen') console.log(await awaitScreen(page, step.name, expected.get(step.line), options));
   }
 }

@@ -91,7 +91,7 @@ async function main() {
   if (expected.size === 0) throw new Error(`${options.script} has no screen step to compare`);
 
   const server = await serveFolder(options.site);
-  const browser = await Browser.launch();
+  const browser = await Browser.launch({ profileIn: options.work });
   let page = null;
   try {
     page = await browser.newPage();

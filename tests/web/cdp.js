@@ -113,11 +113,13 @@ function findChromium() {
 }
 
 class Browser {
-  // Starts a headless Chromium with a fresh profile; rejects if it does not
-  // answer within timeoutMs.
-  static async launch({ timeoutMs = 30000 } = {}) {
+  // Starts a headless Chromium with a fresh profile in a new folder under
+  // profileIn; rejects if it does not answer within timeoutMs. (A run killed
+  // outright takes the browser with it, as its pipe closes, but leaves the
+  // profile: a folder the caller clears anyway is the place for it.)
+  static async launch({ timeoutMs = 30000, profileIn = os.tmpdir() } = {}) {
     const program = findChromium();
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'glimmer-chromium-'));
+    const profile = fs.mkdtempSync(path.join(profileIn, 'chromium-profile-'));
     const args = [
       '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`,
       '--no-first-run', '--no-default-browser-check', '--disable-extensions',

@@ -26,7 +26,7 @@ function nativeScreenshot({ bin, lines, work, name, drives = {} }) {
     '--headless', '--keys', keys, '--screen', path.join(work, `${name}.expected.screen`),
     '--screenshot', picture, '--drive', `A=${path.join(dir, 'A')}`, '--drive', `B=${path.join(dir, 'B')}`,
   ], { encoding: 'utf8', timeout: 60000 });
-  if (run.error) throw new Error(`${bin}: ${run.error.message}`);
+  if (run.error) throw new Error(`the native program ${bin} could not be run: ${run.error.code || run.error.message}`);
   if (run.status !== 0) {
     throw new Error(`${bin} ended with status ${run.status} on ${keys}: ${run.stderr.trim()}`);
   }

@@ -6,7 +6,8 @@
 //     equal to the native welcome screenshot, on a first visit and a reload;
 //   - CPU over 10 s idle on the title screen and while playing, as the tab's
 //     main-thread task time (DevTools Performance.getMetrics TaskDuration), the
-//     renderer processes' and the whole browser's CPU time (/proc);
+//     renderer processes' and the whole browser's CPU time (/proc), beside
+//     the same figures for the tab on about:blank;
 //   - the frame time: a key event to the canvas drawn, at the drive question.
 // What it cannot measure (the page does not play yet, say) it names.
 //
@@ -231,6 +232,8 @@ async function main() {
     say(`Browser: ${product}, headless`);
     const page = await browser.newPage();
     await page.send('Performance.enable');
+    await sleep(3000);  // the browser's own start-up work settles
+    await cpuReport(browser, page, 'of the same tab on about:blank, for comparison');
     await page.send('Page.addScriptToEvaluateOnNewDocument',
                     { source: probeSource(pictureHash(rgbaOf(screens.welcome))) });
     const plays = await loadTime(page, server.url, 'first visit (empty storage)');

@@ -4,7 +4,8 @@
 //   - the bundle: each file of the site and the total, raw and gzipped;
 //   - the time from the start of the page's load to the first canvas frame
 //     equal to the native welcome screenshot, on a first visit and a reload;
-//   - CPU over 10 s idle on the title screen and while playing, as the tab's
+//   - CPU over 10 s idle on the welcome screen (before the first key starts
+//     the sound), idle on the title screen and while playing, as the tab's
 //     main-thread task time (DevTools Performance.getMetrics TaskDuration), the
 //     renderer processes' and the whole browser's CPU time (/proc), beside
 //     the same figures for the tab on about:blank;
@@ -245,6 +246,7 @@ async function main() {
       await cpuReport(browser, page, 'on the page as it stands (no game shown)');
     } else {
       await sleep(1000);
+      await cpuReport(browser, page, 'idle on the welcome screen, before any key (so before the sound starts)');
       await press(page, 'Space');
       await wait(page, 'drive_question');
       await frameTimeReport(page);

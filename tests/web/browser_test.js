@@ -34,6 +34,7 @@ function parseArguments(argv) {
     if (!options[needed]) throw new Error(`--${needed} is needed`);
   }
   options.timeout = Number(options.timeout);
+  if (!(options.timeout > 0)) throw new Error('--timeout takes a number of seconds above 0');
   return options;
 }
 

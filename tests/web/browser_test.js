@@ -1,8 +1,9 @@
 // Plays a key script on the web page in a headless Chromium by real key
 // events and, at each `screen NAME` step, waits for the canvas to show exactly
 // the pixels of the native game's --screenshot of the script up to that step.
-// An idle step waits as long as that many passes of the game's loop. Any error
-// in the page's console during the run fails it.
+// An idle step waits as long as that many passes of the game's loop. Keys
+// after the last screen step must change the canvas. Any error in the page's
+// console during the run fails it.
 //
 //   node browser_test.js --site DIR --native BIN --work DIR --script FILE
 //                        [--load-scores HISCORE.DAT] [--timeout SECONDS]
@@ -18,6 +19,7 @@ const path = require('path');
 const { Browser, serveFolder, sleep, withTimeout } = require('./cdp');
 const { readKeyScript } = require('./keys');
 const { nativeScreenshot } = require('./native');
+const { comparePictures } = require('./png');
 const { awaitScreen } = require('./screens');
 
 const kPassMs = 50;
@@ -64,6 +66,19 @@ async function playScript(page, steps, expected, options, until = Infinity) {
   }
 }
 
+// Keys after the last screen step play on where the screens depend on time:
+// they cannot be compared, but they must have changed the canvas (a game
+// that stopped would not).
+async function checkPlayGoesOn(page, steps, expected) {
+  const last = steps.filter((s) => s.kind === 'screen').pop();
+  if (!steps.some((s) => s.kind === 'key' && s.line > last.line)) return;
+  const result = comparePictures(await page.canvas(), expected.get(last.line));
+  if (result.same || result.cursorOnly) {
+    throw new Error(`the keys after ${last.name} left the canvas as it was: the game does not go on`);
+  }
+  console.log(`after ${last.name}: the canvas changed as the game went on`);
+}
+
 // Chooses the file in "Load best ten", lets the page store it (it may reload
 // itself), and reloads it again so what is shown comes from the storage.
 async function loadScores(page, file) {
@@ -103,6 +118,7 @@ async function main() {
       await loadScores(page, options.loadScores);
     }
     await playScript(page, steps, expected, options);
+    await checkPlayGoesOn(page, steps, expected);
     await sleep(200);  // errors from the last frames still reach the log
   } finally {
     const errors = page ? page.errors : [];

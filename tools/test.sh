@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: once in a release
 # build and once under AddressSanitizer and UndefinedBehaviorSanitizer. The
 # release run also plays every key script through the WebAssembly build under
-# node (built first into build-web/ by tools/web.sh).
+# node (built first into build-web/ by tools/web.sh), and the web page in a
+# headless Chromium (browser.*).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
@@ -15,7 +16,7 @@ for config in release asan; do
   skip=()
   if [ "$config" = asan ]; then
     flags=(-DCMAKE_BUILD_TYPE=Debug -DGLIMMER_SANITIZE=ON -DGLIMMER_BENCH=OFF)
-    skip=(-E '^web[.]')  # the WebAssembly runner is the same under either build
+    skip=(-E '^(web|browser)[.]')  # the WebAssembly build and the page are the same under either build
   fi
   echo "== $config build"
   cmake -S "$root" -B "$dir" "${flags[@]}" >/dev/null

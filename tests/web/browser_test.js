@@ -1,0 +1,148 @@
+// Plays a key script on the web page in a headless Chromium by real key
+// events and, at each `screen NAME` step, waits for the canvas to show exactly
+// the pixels of the native game's --screenshot of the script up to that step.
+// An idle step waits as long as that many passes of the game's loop. Keys
+// after the last screen step must change the canvas. Any error in the page's
+// console during the run fails it.
+//
+//   node browser_test.js --site DIR --native BIN --work DIR --script FILE
+//                        [--load-scores HISCORE.DAT] [--timeout SECONDS]
+//
+// --load-scores: once the first screen step matches, the file is chosen in
+// the page's "Load best ten" control, the page is reloaded, and the whole
+// script is played again; the native runs have the file on drive A.
+// Status 0 passed, 1 failed, 77 skipped (no page built).
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const { Browser, serveFolder, sleep, withTimeout } = require('./cdp');
+const { readKeyScript } = require('./keys');
+const { nativeScreenshot } = require('./native');
+const { comparePictures } = require('./png');
+const { awaitScreen } = require('./screens');
+
+const kPassMs = 50;
+
+function parseArguments(argv) {
+  const options = { timeout: 20 };
+  for (let i = 0; i < argv.length; i += 2) {
+    const name = argv[i].replace(/^--/, '');
+    const value = argv[i + 1];
+    if (value === undefined) throw new Error(`${argv[i]} needs a value`);
+    options[name.replace(/-(.)/g, (_, c) => c.toUpperCase())] = value;
+  }
+  for (const needed of ['site', 'native', 'work', 'script']) {
+    if (!options[needed]) throw new Error(`--${needed} is needed`);
+  }
+  options.timeout = Number(options.timeout);
+  if (!(options.timeout > 0)) throw new Error('--timeout takes a number of seconds above 0');
+  return options;
+}
+
+// The expected picture of each screen step: the native run of the script's
+// lines before it (other screen steps left out).
+function expectedScreens(options, drives) {
+  const lines = fs.readFileSync(options.script, 'utf8').split(/\r?\n/);
+  const expected = new Map();
+  for (const step of readKeyScript(options.script)) {
+    if (step.kind !== 'screen') continue;
+    const before = lines.slice(0, step.line - 1).filter((l) => !/^screen /.test(l));
+    expected.set(step.line, nativeScreenshot({
+      bin: options.native, lines: before, work: options.work, name: step.name, drives,
+    }));
+  }
+  return expected;
+}
+
+async function playScript(page, steps, expected, options, until = Infinity) {
+  for (const step of steps) {
+    if (step.line > until) return;
+    if (step.kind === 'key') await page.press(step.event);
+    // An idle step is that many empty polls, about one a pass of the game
+    // loop in a paced front end (20 a second): here, that much time.
+    if (step.kind === 'idle') await sleep(step.count * kPassMs);
+    if (step.kind === 'screen') console.log(await awaitScreen(page, step.name, expected.get(step.line), options));
+  }
+}
+
+// Keys after the last screen step play on where the screens depend on time:
+// they cannot be compared, but they must have changed the canvas (a game
+// that stopped would not).
+async function checkPlayGoesOn(page, steps, expected) {
+  const last = steps.filter((s) => s.kind === 'screen').pop();
+  if (!steps.some((s) => s.kind === 'key' && s.line > last.line)) return;
+  const result = comparePictures(await page.canvas(), expected.get(last.line));
+  if (result.same || result.cursorOnly) {
+    throw new Error(`the keys after ${last.name} left the canvas as it was: the game does not go on`);
+  }
+  console.log(`after ${last.name}: the canvas changed as the game went on`);
+}
+
+// Chooses the file in "Load best ten", lets the page store it (it may reload
+// itself), and reloads it again so what is shown comes from the storage.
+async function loadScores(page, file) {
+  const loads = page.loads;
+  await page.chooseFiles('#load-scores', [file]);
+  await withTimeout(page.loadAfter(loads), 10000, '').catch(() => {});
+  await sleep(500);
+  await page.reload();
+  console.log(`loaded ${file} through "Load best ten" and reloaded the page`);
+}
+
+async function main() {
+  const options = parseArguments(process.argv.slice(2));
+  if (!fs.existsSync(path.join(options.site, 'index.html'))) {
+    console.log(`skipped: no page at ${options.site} (bash tools/web.sh builds it)`);
+    return 77;
+  }
+  fs.rmSync(options.work, { recursive: true, force: true });
+  fs.mkdirSync(options.work, { recursive: true });
+  const instructions = path.join(options.site, 'INSTRUC.TXT');
+  const seeded = fs.existsSync(instructions) ? { 'INSTRUC.TXT': instructions } : {};
+  const drives = { A: { ...seeded }, B: { ...seeded } };
+  if (options.loadScores) drives.A['HISCORE.DAT'] = options.loadScores;
+  const steps = readKeyScript(options.script);
+  const expected = expectedScreens(options, drives);
+  if (expected.size === 0) throw new Error(`${options.script} has no screen step to compare`);
+
+  const server = await serveFolder(options.site);
+  const browser = await Browser.launch({ profileIn: options.work });
+  let page = null;
+  try {
+    page = await browser.newPage();
+    await page.open(server.url);
+    if (options.loadScores) {
+      const first = steps.find((s) => s.kind === 'screen');
+      await playScript(page, steps, expected, options, first.line);
+      await loadScores(page, options.loadScores);
+    }
+    await playScript(page, steps, expected, options);
+    await checkPlayGoesOn(page, steps, expected);
+    await sleep(200);  // errors from the last frames still reach the log
+  } finally {
+    const errors = page ? page.errors : [];
+    await browser.shutdown();
+    server.close();
+    if (errors.length > 0) {
+      console.error(`errors in the page's console:\n  ${errors.join('\n  ')}`);
+      process.exitCode = 1;
+    }
+  }
+  return process.exitCode || 0;
+}
+
+// A whole run has a bound of its own, below the test's, so that it always
+// ends by cleaning up rather than being killed.
+const watchdog = setTimeout(() => {
+  console.error('browser_test: the run took over 150 s; stopped');
+  process.exit(1);
+}, 150000);
+main().then((status) => {
+  clearTimeout(watchdog);
+  process.exit(status);
+}, (error) => {
+  clearTimeout(watchdog);
+  console.error(`browser_test: ${error.message}`);
+  process.exit(1);
+});

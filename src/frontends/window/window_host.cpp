@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/errors.h"
 #include "frontends/window/x11_fullscreen.h"
@@ -78,8 +80,6 @@ WindowHost::WindowHost(const GlyphFont& font, const WindowOptions& options)
       options_(options) {}
 
 WindowHost::~WindowHost() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   // Only our own part of SDL: the sound device may still be open.
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -117,16 +117,14 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, Image::kWidth, Image::kHeight);
-  // No vsync: the program sets its own pace, and a present must never block it.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    error = SDL_GetError();
-    return false;
+  x11_ = X11Events::of(window_);
+  if (x11_) {
+    gate_.emplace(x11_->fd());
+    // The X server's own shared-memory images: a frame sends only the cells
+    // that changed, where a GL surface would draw the whole window again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  // Whole-number scaling of the 640x400 picture, black bars for the rest.
-  SDL_RenderSetLogicalSize(renderer_, Image::kWidth, Image::kHeight);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  if (!createTexture()) {
+  if (SDL_GetWindowSurface(window_) == nullptr) {
     error = SDL_GetError();
     return false;
   }
@@ -136,17 +134,21 @@ bool WindowHost::open(std::string& error) {
   return true;
 }
 
-bool WindowHost::createTexture() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  // Sharp pixels when scaled.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                               Image::kWidth, Image::kHeight);
-  requestRepaint();
-  return texture_ != nullptr;
+void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+  if (!gate_) {
+    sleepInSdl(deadline);
+  } else {
+    Clock::time_point at = now();
+    if (!eventsWaiting(at) && (!deadline || *deadline > at)) {
+      gate_->wait(deadline, at);
+      at = now();
+    }
+    if (eventsWaiting(at)) fetchEvents();
+  }
+  if (exposed_) show();  // the window lost its picture: the same one again
 }
 
-void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+void WindowHost::sleepInSdl(std::optional<Clock::time_point> deadline) {
   SDL_Event e;
   if (!deadline) {
     // A wait without end that fails would fail again at once: with no way
@@ -160,7 +162,19 @@ void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
     handle(e);
   }
   while (SDL_PollEvent(&e) != 0) handle(e);
-  if (exposed_ && texture_ != nullptr) show();  // the window lost its picture: the same one again
+}
+
+// Events pushed into SDL's queue (a signal's quit), events the X library
+// holds, or what the gate knows of the connection.
+bool WindowHost::eventsWaiting(Clock::time_point at) const {
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11_->queued() || gate_->due(at);
+}
+
+void WindowHost::fetchEvents() {
+  SDL_PumpEvents();
+  gate_->fetched(now());
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
 }
 
 void WindowHost::close() {
@@ -178,25 +192,23 @@ void WindowHost::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE:
           close();
           break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          surfaceStale_ = true;
+          exposed_ = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
           exposed_ = true;
           break;
         default:
           break;
       }
       break;
-    case SDL_RENDER_DEVICE_RESET:
-      // Every texture is gone; the next refresh draws into a new one.
-      createTexture();
-      exposed_ = true;
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-      exposed_ = true;
-      break;
     case SDL_KEYDOWN:
+      // An input method may answer a key on a connection of its own, which
+      // only a fetch hears: the next look fetches.
+      if (gate_) gate_->touch();
       lastKeyRepeat_ = e.key.repeat != 0;
       deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
       break;
@@ -241,38 +253,180 @@ void WindowHost::toggleFullscreen() {
     if (options_.notice) options_.notice("no full screen: no window manager offers it; staying in the window");
     return;
   }
-  if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+  const int failed = SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (gate_) gate_->touch();  // the window system's answers may wait unfetched
+  if (failed == 0) {
     fullscreen_ = want;
+    surfaceStale_ = true;
     exposed_ = true;
   }
 }
 
 bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
-  if (renderer_ == nullptr || texture_ == nullptr) return false;
+  if (window_ == nullptr) return false;
   if (screen.version() != blinkVersion_) {
     blinking_ = hasVisibleBlink(screen.cells(), font_);
     blinkVersion_ = screen.version();
   }
   // The text cursor blinks in step with the blinking text.
-  rasterize(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
-  SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), Image::kPitch);
+  const ScreenCursor shownCursor = blinkOn ? cursor : ScreenCursor{};
+  const bool whole = !drawnOnce_;
+  // One rectangle for each run of changed cells in a row.
+  std::vector<SDL_Rect> parts;
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    int runStart = -1;
+    for (int col = 0; col <= TextScreen::kCols; ++col) {
+      bool changed = false;
+      if (col < TextScreen::kCols) {
+        const Cell& cell = screen.cells()[static_cast<std::size_t>(row * TextScreen::kCols + col)];
+        const bool atCursor = shownCursor.row == row + 1 && shownCursor.col == col + 1;
+        const Look look{cell.ch, cell.attr, (cell.attr & 0x80) != 0 && !blinkOn,
+                        atCursor ? shownCursor.shape : CursorShape::Hidden};
+        Look& was = shown_[static_cast<std::size_t>(row * TextScreen::kCols + col)];
+        changed = whole || look != was;
+        if (changed) {
+          was = look;
+          rasterizeCell(screen.cells(), row, col, font_, blinkOn, shownCursor, image_);
+          ++cellsRendered_;
+        }
+      }
+      if (changed && runStart < 0) runStart = col;
+      if (!changed && runStart >= 0) {
+        parts.push_back(SDL_Rect{runStart * kGlyphWidth, row * kGlyphHeight,
+                                 (col - runStart) * kGlyphWidth, kGlyphHeight});
+        runStart = -1;
+      }
+    }
+  }
+  drawnOnce_ = true;
   ++rendered_;
-  show();
+  if (whole || surfaceStale_ || exposed_) {
+    show();
+  } else if (!parts.empty()) {
+    showParts(parts.data(), static_cast<int>(parts.size()));
+  }
   return blinking_ || cursor.shape != CursorShape::Hidden;
 }
 
-void WindowHost::show() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+namespace {
+
+// The picture's place in a window of the given size: the largest whole
+// scale that fits (at least 1), centred, black bars around it.
+struct Placement {
+  int scale, x, y;
+};
+Placement place(int width, int height) {
+  const int scale = std::max(1, std::min(width / Image::kWidth, height / Image::kHeight));
+  return {scale, (width - Image::kWidth * scale) / 2, (height - Image::kHeight * scale) / 2};
+}
+
+void storePixel(uint8_t* p, int bytes, uint32_t pixel) {
+  switch (bytes) {
+    case 4:
+      std::memcpy(p, &pixel, 4);
+      break;
+    case 2: {
+      const auto v = static_cast<uint16_t>(pixel);
+      std::memcpy(p, &v, 2);
+      break;
+    }
+    case 3:
+      // SDL's three-byte pixels are the value's bytes in memory order.
+      if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+        p[0] = static_cast<uint8_t>(pixel);
+        p[1] = static_cast<uint8_t>(pixel >> 8);
+        p[2] = static_cast<uint8_t>(pixel >> 16);
+      } else {
+        p[0] = static_cast<uint8_t>(pixel >> 16);
+        p[1] = static_cast<uint8_t>(pixel >> 8);
+        p[2] = static_cast<uint8_t>(pixel);
+      }
+      break;
+    default:
+      *p = static_cast<uint8_t>(pixel);
+      break;
+  }
+}
+
+// Copies `part` of the picture (in picture pixels) onto the surface at the
+// placement, clipped to the surface; the window rectangle it covered, if any.
+std::optional<SDL_Rect> copyScaled(const Image& image, const SDL_Rect& part, SDL_Surface* surface,
+                                   const Placement& at) {
+  const int s = at.scale;
+  const int x0 = std::max(0, at.x + part.x * s);
+  const int y0 = std::max(0, at.y + part.y * s);
+  const int x1 = std::min(surface->w, at.x + (part.x + part.w) * s);
+  const int y1 = std::min(surface->h, at.y + (part.y + part.h) * s);
+  if (x0 >= x1 || y0 >= y1) return std::nullopt;
+  const int bytes = surface->format->BytesPerPixel;
+  auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  // The picture holds few colours in long runs: map each run's colour once.
+  Rgb last{};
+  uint32_t mapped = SDL_MapRGB(surface->format, 0, 0, 0);
+  int lastSourceRow = -1;
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* line = pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+    const int sourceRow = (y - at.y) / s;
+    if (sourceRow == lastSourceRow) {
+      // The same picture row again: a copy of the line above.
+      std::memcpy(line + static_cast<std::ptrdiff_t>(x0) * bytes, line - surface->pitch + static_cast<std::ptrdiff_t>(x0) * bytes,
+                  static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes));
+      continue;
+    }
+    lastSourceRow = sourceRow;
+    for (int x = x0; x < x1; ++x) {
+      const Rgb c = image.at((x - at.x) / s, sourceRow);
+      if (!(c == last)) {
+        last = c;
+        mapped = SDL_MapRGB(surface->format, c.r, c.g, c.b);
+      }
+      storePixel(line + static_cast<std::ptrdiff_t>(x) * bytes, bytes, mapped);
+    }
+  }
+  return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void WindowHost::showParts(const SDL_Rect* parts, int count) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  if (surface != surface_) {
+    show();
+    return;
+  }
+  const Placement at = place(surface->w, surface->h);
+  std::vector<SDL_Rect> shown;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  for (int i = 0; i < count; ++i) {
+    if (auto r = copyScaled(image_, parts[i], surface, at)) shown.push_back(*r);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+  if (gate_) gate_->touch();  // the update waits for the server's answer, reading its events
   ++presented_;
+}
+
+void WindowHost::show() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const Placement at = place(surface->w, surface->h);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  copyScaled(image_, SDL_Rect{0, 0, Image::kWidth, Image::kHeight}, surface, at);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+  if (gate_) gate_->touch();
+  surface_ = surface;
+  surfaceStale_ = false;
   exposed_ = false;
+  ++presented_;
 }
 
 void WindowHost::holdFinalScreen() {
   if (window_ == nullptr || closed_) return;
   SDL_SetWindowTitle(window_, kEndedTitle);
+  if (gate_) gate_->touch();
   // As the program leaves it: an underline cursor at the print position.
   setCursor(CursorShape::Underline);
   holdUntilKey();

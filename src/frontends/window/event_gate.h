@@ -1,0 +1,44 @@
+// When the window needs SDL to fetch events from the window system. Fetching
+// costs several calls into the X library and the kernel each time, and the
+// title screen's seed counter looks for keys hundreds of times a second, so a
+// look fetches only when the connection to the window system has something to
+// read, when a call that talked to the server may have left events read but
+// not yet fetched (touch()), or when the last fetch is a while ago (SDL also
+// does its housekeeping there: the screensaver, delayed focus changes). Sleeps
+// wait on the connection itself.
+#pragma once
+#include <chrono>
+#include <optional>
+
+namespace gd::window {
+
+class EventGate {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kHousekeeping = std::chrono::milliseconds(100);
+
+  // `fd`: the connection to the window system, read by SDL.
+  explicit EventGate(int fd) : fd_(fd) {}
+
+  // Whether events must be fetched now.
+  bool due(Clock::time_point now) const;
+  // Sleeps until the connection has something to read, a signal comes, or
+  // the deadline (none: the next housekeeping fetch); never past that fetch.
+  void wait(std::optional<Clock::time_point> deadline, Clock::time_point now) const;
+  // Something talked to the server: events may wait in the client's queue.
+  void touch() { touched_ = true; }
+  // Events were fetched.
+  void fetched(Clock::time_point now) {
+    touched_ = false;
+    lastFetch_ = now;
+  }
+
+ private:
+  bool readable(Clock::time_point now, Clock::time_point until) const;
+
+  int fd_;
+  bool touched_ = true;
+  Clock::time_point lastFetch_{};
+};
+
+}  // namespace gd::window

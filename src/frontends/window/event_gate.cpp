@@ -7,25 +7,19 @@
 
 namespace gd::window {
 
-bool EventGate::due(Clock::time_point now) const {
-  return touched_ || now - lastFetch_ >= kHousekeeping || readable(now, now);
-}
-
-void EventGate::wait(std::optional<Clock::time_point> deadline, Clock::time_point now) const {
+bool EventGate::wait(std::optional<Clock::time_point> deadline, Clock::time_point now) const {
   const Clock::time_point housekeeping = lastFetch_ + kHousekeeping;
-  readable(now, deadline ? std::min(*deadline, housekeeping) : housekeeping);
-}
-
-// Waits until `until` (at or before `now`: only a look) for the connection
-// to have something to read; a signal ends the wait early.
-bool EventGate::readable(Clock::time_point now, Clock::time_point until) const {
+  if (touched_ || now >= housekeeping) return true;
+  const bool toHousekeeping = !deadline || *deadline >= housekeeping;
+  const Clock::time_point until = toHousekeeping ? housekeeping : *deadline;
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(until - now, Clock::duration::zero()));
   const timespec timeout{static_cast<time_t>(ns.count() / 1'000'000'000),
                          static_cast<long>(ns.count() % 1'000'000'000)};
   pollfd p{fd_, POLLIN, 0};
   // A closed or broken connection counts as readable: SDL finds out what
   // happened and says so.
-  return ppoll(&p, 1, &timeout, nullptr) > 0;
+  const int ready = ppoll(&p, 1, &timeout, nullptr);
+  return ready > 0 || (ready == 0 && toHousekeeping);
 }
 
 }  // namespace gd::window

@@ -20,11 +20,12 @@ class EventGate {
   // `fd`: the connection to the window system, read by SDL.
   explicit EventGate(int fd) : fd_(fd) {}
 
-  // Whether events must be fetched now.
-  bool due(Clock::time_point now) const;
-  // Sleeps until the connection has something to read, a signal comes, or
-  // the deadline (none: the next housekeeping fetch); never past that fetch.
-  void wait(std::optional<Clock::time_point> deadline, Clock::time_point now) const;
+  // Whether events must be fetched. At once true when a call may have left
+  // some in the client's queue or housekeeping is due; else sleeps until the
+  // connection has something to read (true), the housekeeping moment (true)
+  // or the deadline (false; at or before `now`: only a look). A signal ends
+  // the sleep early (false).
+  bool wait(std::optional<Clock::time_point> deadline, Clock::time_point now) const;
   // Something talked to the server: events may wait in the client's queue.
   void touch() { touched_ = true; }
   // Events were fetched.
@@ -34,8 +35,6 @@ class EventGate {
   }
 
  private:
-  bool readable(Clock::time_point now, Clock::time_point until) const;
-
   int fd_;
   bool touched_ = true;
   Clock::time_point lastFetch_{};

@@ -137,13 +137,9 @@ bool WindowHost::open(std::string& error) {
 void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
   if (!gate_) {
     sleepInSdl(deadline);
-  } else {
-    Clock::time_point at = now();
-    if (!eventsWaiting(at) && (!deadline || *deadline > at)) {
-      gate_->wait(deadline, at);
-      at = now();
-    }
-    if (eventsWaiting(at)) fetchEvents();
+  } else if (queuedInClient() || gate_->wait(deadline, now()) || queuedInClient()) {
+    // (Looked at again after the wait: a signal's quit ends it.)
+    fetchEvents();
   }
   if (exposed_) show();  // the window lost its picture: the same one again
 }
@@ -164,10 +160,10 @@ void WindowHost::sleepInSdl(std::optional<Clock::time_point> deadline) {
   while (SDL_PollEvent(&e) != 0) handle(e);
 }
 
-// Events pushed into SDL's queue (a signal's quit), events the X library
-// holds, or what the gate knows of the connection.
-bool WindowHost::eventsWaiting(Clock::time_point at) const {
-  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11_->queued() || gate_->due(at);
+// Events pushed into SDL's queue (a signal's quit) or held by the X library:
+// they no longer show on the connection.
+bool WindowHost::queuedInClient() const {
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11_->queued();
 }
 
 void WindowHost::fetchEvents() {

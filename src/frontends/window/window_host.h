@@ -78,7 +78,7 @@ class WindowHost final : public PacedHost {
 
   // Sleeps in SDL where the connection cannot be watched.
   void sleepInSdl(std::optional<Clock::time_point> deadline);
-  bool eventsWaiting(Clock::time_point at) const;
+  bool queuedInClient() const;
   void fetchEvents();
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);

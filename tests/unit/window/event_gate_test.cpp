@@ -33,35 +33,36 @@ class EventGateTest : public ::testing::Test {
   int fds[2] = {-1, -1};
 };
 
-TEST_F(EventGateTest, FetchesOnlyWhenSomethingMayBeWaiting) {
+TEST_F(EventGateTest, ALookFetchesOnlyWhenSomethingMayBeWaiting) {
   EventGate gate(fds[0]);
   const Clock::time_point t = Clock::now();
-  EXPECT_TRUE(gate.due(t)) << "nothing fetched yet";
+  const auto look = [&gate](Clock::time_point at) { return gate.wait(at, at); };
+  EXPECT_TRUE(look(t)) << "nothing fetched yet";
   gate.fetched(t);
-  EXPECT_FALSE(gate.due(t + 1ms)) << "quiet connection";
+  EXPECT_FALSE(look(t + 1ms)) << "quiet connection";
   serverSends();
-  EXPECT_TRUE(gate.due(t + 1ms)) << "the server sent something";
+  EXPECT_TRUE(look(t + 1ms)) << "the server sent something";
   clientReads();
   gate.fetched(t + 1ms);
-  EXPECT_FALSE(gate.due(t + 2ms));
+  EXPECT_FALSE(look(t + 2ms));
   gate.touch();
-  EXPECT_TRUE(gate.due(t + 2ms)) << "a call may have left events in the client's queue";
+  EXPECT_TRUE(look(t + 2ms)) << "a call may have left events in the client's queue";
   gate.fetched(t + 2ms);
-  EXPECT_FALSE(gate.due(t + 2ms + EventGate::kHousekeeping - 1ms));
-  EXPECT_TRUE(gate.due(t + 2ms + EventGate::kHousekeeping)) << "housekeeping";
+  EXPECT_FALSE(look(t + 2ms + EventGate::kHousekeeping - 1ms));
+  EXPECT_TRUE(look(t + 2ms + EventGate::kHousekeeping)) << "housekeeping";
 }
 
 TEST_F(EventGateTest, ASleepEndsWhenTheServerSends) {
   EventGate gate(fds[0]);
   const Clock::time_point start = Clock::now();
   gate.fetched(start);
-  // Nothing comes: the sleep lasts to its deadline.
-  gate.wait(start + 20ms, Clock::now());
+  // Nothing comes: the sleep lasts to its deadline, and nothing is fetched.
+  EXPECT_FALSE(gate.wait(start + 20ms, Clock::now()));
   EXPECT_GE(Clock::now() - start, 20ms);
   // A sleep without a deadline lasts to the next housekeeping fetch.
   const Clock::time_point before = Clock::now();
   gate.fetched(before);
-  gate.wait(std::nullopt, before);
+  EXPECT_TRUE(gate.wait(std::nullopt, before));
   EXPECT_GE(Clock::now() - before, EventGate::kHousekeeping);
   // Something comes 20 ms into a 5 s sleep: the sleep ends then.
   const Clock::time_point asleep = Clock::now();
@@ -70,12 +71,11 @@ TEST_F(EventGateTest, ASleepEndsWhenTheServerSends) {
     std::this_thread::sleep_for(20ms);
     serverSends();
   });
-  gate.wait(asleep + 5s, asleep);
+  EXPECT_TRUE(gate.wait(asleep + 5s, asleep));
   const auto slept = Clock::now() - asleep;
   server.join();
   EXPECT_GE(slept, 20ms);
   EXPECT_LT(slept, EventGate::kHousekeeping);
-  EXPECT_TRUE(gate.due(Clock::now()));
 }
 
 }  // namespace

@@ -316,31 +316,51 @@ Placement place(int width, int height) {
   return {scale, (width - Image::kWidth * scale) / 2, (height - Image::kHeight * scale) / 2};
 }
 
-void storePixel(uint8_t* p, int bytes, uint32_t pixel) {
-  switch (bytes) {
-    case 4:
-      std::memcpy(p, &pixel, 4);
-      break;
-    case 2: {
-      const auto v = static_cast<uint16_t>(pixel);
-      std::memcpy(p, &v, 2);
-      break;
+template <int Bytes>
+void storePixel(uint8_t* p, uint32_t pixel) {
+  if constexpr (Bytes == 4) {
+    std::memcpy(p, &pixel, 4);
+  } else if constexpr (Bytes == 2) {
+    const auto v = static_cast<uint16_t>(pixel);
+    std::memcpy(p, &v, 2);
+  } else if constexpr (Bytes == 3) {
+    // SDL's three-byte pixels are the value's bytes in memory order.
+    if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+      p[0] = static_cast<uint8_t>(pixel);
+      p[1] = static_cast<uint8_t>(pixel >> 8);
+      p[2] = static_cast<uint8_t>(pixel >> 16);
+    } else {
+      p[0] = static_cast<uint8_t>(pixel >> 16);
+      p[1] = static_cast<uint8_t>(pixel >> 8);
+      p[2] = static_cast<uint8_t>(pixel);
     }
-    case 3:
-      // SDL's three-byte pixels are the value's bytes in memory order.
-      if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
-        p[0] = static_cast<uint8_t>(pixel);
-        p[1] = static_cast<uint8_t>(pixel >> 8);
-        p[2] = static_cast<uint8_t>(pixel >> 16);
-      } else {
-        p[0] = static_cast<uint8_t>(pixel >> 16);
-        p[1] = static_cast<uint8_t>(pixel >> 8);
-        p[2] = static_cast<uint8_t>(pixel);
-      }
-      break;
-    default:
-      *p = static_cast<uint8_t>(pixel);
-      break;
+  } else {
+    *p = static_cast<uint8_t>(pixel);
+  }
+}
+
+// One window line from one picture line: window pixels [x0, x1) of a picture
+// placed at `left` and scaled by `scale`. The picture holds few colours in
+// long runs, so each run's colour is mapped once.
+template <int Bytes>
+void copyLine(const uint8_t* source, int left, int scale, int x0, int x1, const SDL_PixelFormat* format,
+              uint8_t* line) {
+  const uint8_t* src = source + static_cast<std::ptrdiff_t>((x0 - left) / scale) * 3;
+  int repeat = (x0 - left) % scale;
+  uint8_t r = src[0], g = src[1], b = src[2];
+  uint32_t pixel = SDL_MapRGB(format, r, g, b);
+  uint8_t* dst = line + static_cast<std::ptrdiff_t>(x0) * Bytes;
+  for (int x = x0; x < x1; ++x, dst += Bytes) {
+    storePixel<Bytes>(dst, pixel);
+    if (++repeat < scale) continue;
+    repeat = 0;
+    src += 3;
+    if (x + 1 < x1 && (src[0] != r || src[1] != g || src[2] != b)) {
+      r = src[0];
+      g = src[1];
+      b = src[2];
+      pixel = SDL_MapRGB(format, r, g, b);
+    }
   }
 }
 
@@ -356,27 +376,32 @@ std::optional<SDL_Rect> copyScaled(const Image& image, const SDL_Rect& part, SDL
   if (x0 >= x1 || y0 >= y1) return std::nullopt;
   const int bytes = surface->format->BytesPerPixel;
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
-  // The picture holds few colours in long runs: map each run's colour once.
-  Rgb last{};
-  uint32_t mapped = SDL_MapRGB(surface->format, 0, 0, 0);
   int lastSourceRow = -1;
   for (int y = y0; y < y1; ++y) {
     uint8_t* line = pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch;
     const int sourceRow = (y - at.y) / s;
     if (sourceRow == lastSourceRow) {
-      // The same picture row again: a copy of the line above.
-      std::memcpy(line + static_cast<std::ptrdiff_t>(x0) * bytes, line - surface->pitch + static_cast<std::ptrdiff_t>(x0) * bytes,
+      // The same picture line again: a copy of the window line above.
+      std::memcpy(line + static_cast<std::ptrdiff_t>(x0) * bytes,
+                  line - surface->pitch + static_cast<std::ptrdiff_t>(x0) * bytes,
                   static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes));
       continue;
     }
     lastSourceRow = sourceRow;
-    for (int x = x0; x < x1; ++x) {
-      const Rgb c = image.at((x - at.x) / s, sourceRow);
-      if (!(c == last)) {
-        last = c;
-        mapped = SDL_MapRGB(surface->format, c.r, c.g, c.b);
-      }
-      storePixel(line + static_cast<std::ptrdiff_t>(x) * bytes, bytes, mapped);
+    const uint8_t* source = image.rgb.data() + static_cast<std::ptrdiff_t>(sourceRow) * Image::kPitch;
+    switch (bytes) {
+      case 4:
+        copyLine<4>(source, at.x, s, x0, x1, surface->format, line);
+        break;
+      case 3:
+        copyLine<3>(source, at.x, s, x0, x1, surface->format, line);
+        break;
+      case 2:
+        copyLine<2>(source, at.x, s, x0, x1, surface->format, line);
+        break;
+      default:
+        copyLine<1>(source, at.x, s, x0, x1, surface->format, line);
+        break;
     }
   }
   return SDL_Rect{x0, y0, x1 - x0, y1 - y0};

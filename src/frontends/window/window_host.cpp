@@ -16,6 +16,7 @@ namespace gd::window {
 namespace {
 
 constexpr const char* kTitle = "GLIMMERDOME";
+constexpr uint8_t kBlinkBit = 0x80;  // of a cell's attribute
 constexpr const char* kEndedTitle = "GLIMMERDOME (ended: press a key or close the window)";
 
 // Whole milliseconds until `wake`, rounded up so that a wait never ends before
@@ -138,7 +139,7 @@ void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
   if (!gate_) {
     sleepInSdl(deadline);
   } else if (queuedInClient() || gate_->wait(deadline, now()) || queuedInClient()) {
-    // (Looked at again after the wait: a signal's quit ends it.)
+    // The second look catches a quit that a signal pushed during the wait.
     fetchEvents();
   }
   if (exposed_) show();  // the window lost its picture: the same one again
@@ -276,7 +277,7 @@ bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCur
       if (col < TextScreen::kCols) {
         const Cell& cell = screen.cells()[static_cast<std::size_t>(row * TextScreen::kCols + col)];
         const bool atCursor = shownCursor.row == row + 1 && shownCursor.col == col + 1;
-        const Look look{cell.ch, cell.attr, (cell.attr & 0x80) != 0 && !blinkOn,
+        const Look look{cell.ch, cell.attr, (cell.attr & kBlinkBit) != 0 && !blinkOn,
                         atCursor ? shownCursor.shape : CursorShape::Hidden};
         Look& was = shown_[static_cast<std::size_t>(row * TextScreen::kCols + col)];
         changed = whole || look != was;

@@ -1,11 +1,13 @@
 // The window front end's costs: drawing the cell store into a picture, one
-// whole frame through SDL (SDL's dummy driver with its software renderer, the
-// slowest path a frame can take), loading the font, and writing a screenshot.
-// A rank screen's flashing asks for a frame every 8 ms.
+// frame through SDL (SDL's dummy driver and its window surface) where every
+// cell changes and where a few do (as in a pass of play), loading the font,
+// and writing a screenshot. A rank screen's flashing asks for a frame every
+// 8 ms.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -55,7 +57,9 @@ void BM_VisibleBlinkScan(benchmark::State& state) {
 }
 BENCHMARK(BM_VisibleBlinkScan)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameThroughSdl(benchmark::State& state) {
+// `changes` cells change between frames: all of them (a flash), or a few
+// scattered ones (a pass of play moves a ship, a shot and some raiders).
+void frameThroughSdl(benchmark::State& state, bool flash) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   test::SilentSpeaker speaker;
   WindowOptions options;
@@ -71,15 +75,32 @@ void BM_FrameThroughSdl(benchmark::State& state) {
   }
   fill(screen);
   int bg = 0;
+  int step = 0;
   for (auto _ : state) {
-    screen.setColor(7, bg);
-    screen.clear();  // a flash: every cell changes
+    if (flash) {
+      screen.setColor(7, bg);
+      screen.clear();  // every cell changes
+      bg = (bg + 1) % 8;
+    } else {
+      for (int i = 0; i < 12; ++i) {
+        const int cell = (step * 12 + i) * 167 % (TextScreen::kRows * TextScreen::kCols);
+        screen.putChar(cell / TextScreen::kCols + 1, cell % TextScreen::kCols + 1,
+                       static_cast<uint8_t>('A' + (step + i) % 26));
+      }
+      ++step;
+    }
     host.fetchKeys(keyboard, false);
-    bg = (bg + 1) % 8;
   }
   state.counters["frames"] = static_cast<double>(host.framesRendered());
+  state.counters["cells/frame"] =
+      static_cast<double>(host.cellsRendered()) / static_cast<double>(std::max<uint64_t>(1, host.framesRendered()));
 }
+
+void BM_FrameThroughSdl(benchmark::State& state) { frameThroughSdl(state, true); }
 BENCHMARK(BM_FrameThroughSdl)->Unit(benchmark::kMicrosecond);
+
+void BM_FewCellsThroughSdl(benchmark::State& state) { frameThroughSdl(state, false); }
+BENCHMARK(BM_FewCellsThroughSdl)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadFont(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(GlyphFont::load(GlyphFont::kDefaultPath));

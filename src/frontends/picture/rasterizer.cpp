@@ -34,39 +34,34 @@ void put(uint8_t* p, Rgb c) {
 
 }  // namespace
 
-void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,
-               const CursorMark& cursor, Image& out) {
+void rasterizeCell(const TextScreen::Cells& cells, int row, int col, const GlyphFont& font,
+                   bool blinkOn, const CursorMark& cursor, Image& out) {
   static const Glyph kBlank{};
-  out.rgb.resize(static_cast<std::size_t>(Image::kPitch) * Image::kHeight);
-  for (int row = 0; row < TextScreen::kRows; ++row) {
-    for (int col = 0; col < TextScreen::kCols; ++col) {
-      const Cell& cell = cells[static_cast<std::size_t>(row * TextScreen::kCols + col)];
-      const Rgb fg = foreground(cell.attr);
-      const Rgb bg = background(cell.attr);
-      const bool hidden = (cell.attr & kBlinkBit) != 0 && !blinkOn;
-      const Glyph& glyph = hidden ? kBlank : font.glyph(cell.ch);
-      uint8_t* origin = out.rgb.data() + static_cast<std::size_t>(row * kGlyphHeight) * Image::kPitch +
-                        static_cast<std::size_t>(col * kGlyphWidth) * 3;
-      for (int y = 0; y < kGlyphHeight; ++y) {
-        const unsigned bits = glyph[static_cast<std::size_t>(y)];
-        uint8_t* p = origin + static_cast<std::size_t>(y) * Image::kPitch;
-        for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, (bits & (0x80u >> x)) != 0 ? fg : bg);
-      }
-    }
+  const Cell& cell = cells[static_cast<std::size_t>(row * TextScreen::kCols + col)];
+  const Rgb fg = foreground(cell.attr);
+  const Rgb bg = background(cell.attr);
+  const bool hidden = (cell.attr & kBlinkBit) != 0 && !blinkOn;
+  const Glyph& glyph = hidden ? kBlank : font.glyph(cell.ch);
+  uint8_t* origin = out.rgb.data() + static_cast<std::size_t>(row * kGlyphHeight) * Image::kPitch +
+                    static_cast<std::size_t>(col * kGlyphWidth) * 3;
+  for (int y = 0; y < kGlyphHeight; ++y) {
+    const unsigned bits = glyph[static_cast<std::size_t>(y)];
+    uint8_t* p = origin + static_cast<std::size_t>(y) * Image::kPitch;
+    for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, (bits & (0x80u >> x)) != 0 ? fg : bg);
   }
-  if (cursor.shape == CursorShape::Hidden) return;
-  if (cursor.row < 1 || cursor.row > TextScreen::kRows || cursor.col < 1 ||
-      cursor.col > TextScreen::kCols) {
-    return;
-  }
-  const Cell& under =
-      cells[static_cast<std::size_t>((cursor.row - 1) * TextScreen::kCols + (cursor.col - 1))];
+  if (cursor.shape == CursorShape::Hidden || cursor.row != row + 1 || cursor.col != col + 1) return;
   const Span span = cursorRows(cursor.shape);
   for (int y = span.first; y <= span.last; ++y) {
-    uint8_t* p = out.rgb.data() +
-                 static_cast<std::size_t>((cursor.row - 1) * kGlyphHeight + y) * Image::kPitch +
-                 static_cast<std::size_t>((cursor.col - 1) * kGlyphWidth) * 3;
-    for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, foreground(under.attr));
+    uint8_t* p = origin + static_cast<std::size_t>(y) * Image::kPitch;
+    for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, fg);
+  }
+}
+
+void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,
+               const CursorMark& cursor, Image& out) {
+  out.rgb.resize(static_cast<std::size_t>(Image::kPitch) * Image::kHeight);
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    for (int col = 0; col < TextScreen::kCols; ++col) rasterizeCell(cells, row, col, font, blinkOn, cursor, out);
   }
 }
 

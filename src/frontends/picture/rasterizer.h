@@ -38,6 +38,10 @@ using CursorMark = ScreenCursor;
 // blinkOn: blinking cells show their glyph; otherwise only their background.
 void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,
                const CursorMark& cursor, Image& out);
+// The same for one cell (row and column counted from 0), with the cursor if
+// it is on that cell; the rest of `out` is left as it was.
+void rasterizeCell(const TextScreen::Cells& cells, int row, int col, const GlyphFont& font,
+                   bool blinkOn, const CursorMark& cursor, Image& out);
 
 // Whether the blink phase changes anything on this screen: some blinking cell
 // has a pixel of its glyph set in a foreground unlike its background.

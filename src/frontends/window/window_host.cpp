@@ -5,15 +5,23 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/errors.h"
 #include "frontends/window/x11_fullscreen.h"
 
 namespace gd::window {
+
+using picture::Image;
+using picture::kGlyphHeight;
+using picture::kGlyphWidth;
+
 namespace {
 
 constexpr const char* kTitle = "GLIMMERDOME";
+constexpr uint8_t kBlinkBit = 0x80;  // of a cell's attribute
 constexpr const char* kEndedTitle = "GLIMMERDOME (ended: press a key or close the window)";
 
 // Whole milliseconds until `wake`, rounded up so that a wait never ends before
@@ -31,13 +39,13 @@ int fittingScale(int wanted, const std::function<void(const std::string&)>& noti
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
   int scale = wanted;
-  while (scale > 1 && (picture::Image::kWidth * scale > usable.w || picture::Image::kHeight * scale > usable.h)) --scale;
+  while (scale > 1 && (Image::kWidth * scale > usable.w || Image::kHeight * scale > usable.h)) --scale;
   if (scale != wanted && notice) {
     const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
     notice("scale " + std::to_string(wanted) + " (" +
-           size(picture::Image::kWidth * wanted, picture::Image::kHeight * wanted) +
+           size(Image::kWidth * wanted, Image::kHeight * wanted) +
            ") does not fit the screen's usable " + size(usable.w, usable.h) + "; using scale " +
-           std::to_string(scale) + " (" + size(picture::Image::kWidth * scale, picture::Image::kHeight * scale) + ")");
+           std::to_string(scale) + " (" + size(Image::kWidth * scale, Image::kHeight * scale) + ")");
   }
   return scale;
 }
@@ -78,8 +86,6 @@ WindowHost::WindowHost(const picture::GlyphFont& font, const WindowOptions& opti
       options_(options) {}
 
 WindowHost::~WindowHost() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   // Only our own part of SDL: the sound device may still be open.
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -111,22 +117,20 @@ bool WindowHost::open(std::string& error) {
   const int scale = fittingScale(std::max(1, options_.scale), options_.notice);
   // Made full screen only once it exists, when the window system can do it.
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             picture::Image::kWidth * scale, picture::Image::kHeight * scale, SDL_WINDOW_RESIZABLE);
+                             Image::kWidth * scale, Image::kHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, picture::Image::kWidth, picture::Image::kHeight);
-  // No vsync: the program sets its own pace, and a present must never block it.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    error = SDL_GetError();
-    return false;
+  SDL_SetWindowMinimumSize(window_, Image::kWidth, Image::kHeight);
+  x11_ = X11Events::of(window_);
+  if (x11_) {
+    gate_.emplace(x11_->fd());
+    // The X server's own shared-memory images: a frame sends only the cells
+    // that changed, where a GL surface would draw the whole window again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  // Whole-number scaling of the 640x400 picture, black bars for the rest.
-  SDL_RenderSetLogicalSize(renderer_, picture::Image::kWidth, picture::Image::kHeight);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  if (!createTexture()) {
+  if (SDL_GetWindowSurface(window_) == nullptr) {
     error = SDL_GetError();
     return false;
   }
@@ -136,17 +140,17 @@ bool WindowHost::open(std::string& error) {
   return true;
 }
 
-bool WindowHost::createTexture() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  // Sharp pixels when scaled.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                               picture::Image::kWidth, picture::Image::kHeight);
-  requestRepaint();
-  return texture_ != nullptr;
+void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+  if (!gate_) {
+    sleepInSdl(deadline);
+  } else if (queuedInClient() || gate_->wait(deadline, now()) || queuedInClient()) {
+    // The second look catches a quit that a signal pushed during the wait.
+    fetchEvents();
+  }
+  if (exposed_) show();  // the window lost its picture: the same one again
 }
 
-void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+void WindowHost::sleepInSdl(std::optional<Clock::time_point> deadline) {
   SDL_Event e;
   if (!deadline) {
     // A wait without end that fails would fail again at once: with no way
@@ -160,7 +164,19 @@ void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
     handle(e);
   }
   while (SDL_PollEvent(&e) != 0) handle(e);
-  if (exposed_ && texture_ != nullptr) show();  // the window lost its picture: the same one again
+}
+
+// Events pushed into SDL's queue (a signal's quit) or held by the X library:
+// they no longer show on the connection.
+bool WindowHost::queuedInClient() const {
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11_->queued();
+}
+
+void WindowHost::fetchEvents() {
+  SDL_PumpEvents();
+  gate_->fetched(now());
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
 }
 
 void WindowHost::close() {
@@ -178,25 +194,23 @@ void WindowHost::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE:
           close();
           break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          surfaceStale_ = true;
+          exposed_ = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
           exposed_ = true;
           break;
         default:
           break;
       }
       break;
-    case SDL_RENDER_DEVICE_RESET:
-      // Every texture is gone; the next refresh draws into a new one.
-      createTexture();
-      exposed_ = true;
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-      exposed_ = true;
-      break;
     case SDL_KEYDOWN:
+      // An input method may answer a key on a connection of its own, which
+      // only a fetch hears: the next look fetches.
+      if (gate_) gate_->touch();
       lastKeyRepeat_ = e.key.repeat != 0;
       deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
       break;
@@ -241,38 +255,205 @@ void WindowHost::toggleFullscreen() {
     if (options_.notice) options_.notice("no full screen: no window manager offers it; staying in the window");
     return;
   }
-  if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+  const int failed = SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (gate_) gate_->touch();  // the window system's answers may wait unfetched
+  if (failed == 0) {
     fullscreen_ = want;
+    surfaceStale_ = true;
     exposed_ = true;
   }
 }
 
 bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
-  if (renderer_ == nullptr || texture_ == nullptr) return false;
+  if (window_ == nullptr) return false;
   if (screen.version() != blinkVersion_) {
     blinking_ = picture::hasVisibleBlink(screen.cells(), font_);
     blinkVersion_ = screen.version();
   }
   // The text cursor blinks in step with the blinking text.
-  picture::rasterize(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
-  SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), picture::Image::kPitch);
+  const ScreenCursor shownCursor = blinkOn ? cursor : ScreenCursor{};
+  const bool whole = !drawnOnce_;
+  // One rectangle for each run of changed cells in a row.
+  std::vector<SDL_Rect> parts;
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    int runStart = -1;
+    for (int col = 0; col <= TextScreen::kCols; ++col) {
+      bool changed = false;
+      if (col < TextScreen::kCols) {
+        const Cell& cell = screen.cells()[static_cast<std::size_t>(row * TextScreen::kCols + col)];
+        const bool atCursor = shownCursor.row == row + 1 && shownCursor.col == col + 1;
+        const Look look{cell.ch, cell.attr, (cell.attr & kBlinkBit) != 0 && !blinkOn,
+                        atCursor ? shownCursor.shape : CursorShape::Hidden};
+        Look& was = shown_[static_cast<std::size_t>(row * TextScreen::kCols + col)];
+        changed = whole || look != was;
+        if (changed) {
+          was = look;
+          picture::rasterizeCell(screen.cells(), row, col, font_, blinkOn, shownCursor, image_);
+          ++cellsRendered_;
+        }
+      }
+      if (changed && runStart < 0) runStart = col;
+      if (!changed && runStart >= 0) {
+        parts.push_back(SDL_Rect{runStart * kGlyphWidth, row * kGlyphHeight,
+                                 (col - runStart) * kGlyphWidth, kGlyphHeight});
+        runStart = -1;
+      }
+    }
+  }
+  drawnOnce_ = true;
   ++rendered_;
-  show();
+  if (whole || surfaceStale_ || exposed_) {
+    show();
+  } else if (!parts.empty()) {
+    showParts(parts.data(), static_cast<int>(parts.size()));
+  }
   return blinking_ || cursor.shape != CursorShape::Hidden;
 }
 
-void WindowHost::show() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+namespace {
+
+// The picture's place in a window of the given size: the largest whole
+// scale that fits (at least 1), centred, black bars around it.
+struct Placement {
+  int scale, x, y;
+};
+Placement place(int width, int height) {
+  const int scale = std::max(1, std::min(width / Image::kWidth, height / Image::kHeight));
+  return {scale, (width - Image::kWidth * scale) / 2, (height - Image::kHeight * scale) / 2};
+}
+
+template <int Bytes>
+void storePixel(uint8_t* p, uint32_t pixel) {
+  if constexpr (Bytes == 4) {
+    std::memcpy(p, &pixel, 4);
+  } else if constexpr (Bytes == 2) {
+    const auto v = static_cast<uint16_t>(pixel);
+    std::memcpy(p, &v, 2);
+  } else if constexpr (Bytes == 3) {
+    // SDL's three-byte pixels are the value's bytes in memory order.
+    if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+      p[0] = static_cast<uint8_t>(pixel);
+      p[1] = static_cast<uint8_t>(pixel >> 8);
+      p[2] = static_cast<uint8_t>(pixel >> 16);
+    } else {
+      p[0] = static_cast<uint8_t>(pixel >> 16);
+      p[1] = static_cast<uint8_t>(pixel >> 8);
+      p[2] = static_cast<uint8_t>(pixel);
+    }
+  } else {
+    *p = static_cast<uint8_t>(pixel);
+  }
+}
+
+// One window line from one picture line: window pixels [x0, x1) of a picture
+// placed at `left` and scaled by `scale`. The picture holds few colours in
+// long runs, so each run's colour is mapped once.
+template <int Bytes>
+void copyLine(const uint8_t* source, int left, int scale, int x0, int x1, const SDL_PixelFormat* format,
+              uint8_t* line) {
+  const uint8_t* src = source + static_cast<std::ptrdiff_t>((x0 - left) / scale) * 3;
+  int repeat = (x0 - left) % scale;
+  uint8_t r = src[0], g = src[1], b = src[2];
+  uint32_t pixel = SDL_MapRGB(format, r, g, b);
+  uint8_t* dst = line + static_cast<std::ptrdiff_t>(x0) * Bytes;
+  for (int x = x0; x < x1; ++x, dst += Bytes) {
+    storePixel<Bytes>(dst, pixel);
+    if (++repeat < scale) continue;
+    repeat = 0;
+    src += 3;
+    if (x + 1 < x1 && (src[0] != r || src[1] != g || src[2] != b)) {
+      r = src[0];
+      g = src[1];
+      b = src[2];
+      pixel = SDL_MapRGB(format, r, g, b);
+    }
+  }
+}
+
+// Copies `part` of the picture (in picture pixels) onto the surface at the
+// placement, clipped to the surface; the window rectangle it covered, if any.
+std::optional<SDL_Rect> copyScaled(const Image& image, const SDL_Rect& part, SDL_Surface* surface,
+                                   const Placement& at) {
+  const int s = at.scale;
+  const int x0 = std::max(0, at.x + part.x * s);
+  const int y0 = std::max(0, at.y + part.y * s);
+  const int x1 = std::min(surface->w, at.x + (part.x + part.w) * s);
+  const int y1 = std::min(surface->h, at.y + (part.y + part.h) * s);
+  if (x0 >= x1 || y0 >= y1) return std::nullopt;
+  const int bytes = surface->format->BytesPerPixel;
+  auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  int lastSourceRow = -1;
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* line = pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+    const int sourceRow = (y - at.y) / s;
+    if (sourceRow == lastSourceRow) {
+      // The same picture line again: a copy of the window line above.
+      std::memcpy(line + static_cast<std::ptrdiff_t>(x0) * bytes,
+                  line - surface->pitch + static_cast<std::ptrdiff_t>(x0) * bytes,
+                  static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes));
+      continue;
+    }
+    lastSourceRow = sourceRow;
+    const uint8_t* source = image.rgb.data() + static_cast<std::ptrdiff_t>(sourceRow) * Image::kPitch;
+    switch (bytes) {
+      case 4:
+        copyLine<4>(source, at.x, s, x0, x1, surface->format, line);
+        break;
+      case 3:
+        copyLine<3>(source, at.x, s, x0, x1, surface->format, line);
+        break;
+      case 2:
+        copyLine<2>(source, at.x, s, x0, x1, surface->format, line);
+        break;
+      default:
+        copyLine<1>(source, at.x, s, x0, x1, surface->format, line);
+        break;
+    }
+  }
+  return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void WindowHost::showParts(const SDL_Rect* parts, int count) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  if (surface != surface_) {
+    show();
+    return;
+  }
+  const Placement at = place(surface->w, surface->h);
+  std::vector<SDL_Rect> shown;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  for (int i = 0; i < count; ++i) {
+    if (auto r = copyScaled(image_, parts[i], surface, at)) shown.push_back(*r);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+  if (gate_) gate_->touch();  // the update waits for the server's answer, reading its events
   ++presented_;
+}
+
+void WindowHost::show() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const Placement at = place(surface->w, surface->h);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  copyScaled(image_, SDL_Rect{0, 0, Image::kWidth, Image::kHeight}, surface, at);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+  if (gate_) gate_->touch();
+  surface_ = surface;
+  surfaceStale_ = false;
   exposed_ = false;
+  ++presented_;
 }
 
 void WindowHost::holdFinalScreen() {
   if (window_ == nullptr || closed_) return;
   SDL_SetWindowTitle(window_, kEndedTitle);
+  if (gate_) gate_->touch();
   // As the program leaves it: an underline cursor at the print position.
   setCursor(CursorShape::Underline);
   holdUntilKey();

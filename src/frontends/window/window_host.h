@@ -1,10 +1,14 @@
 // The window front end: an SDL window showing the core's screen through the
 // 8x16 font, scaled by whole steps and kept in proportion; keys from SDL's key
-// and text events. The paced host below it keeps the time; every wait sleeps
-// in SDL_WaitEventTimeout until an event or the next deadline.
+// and text events. The paced host below it keeps the time. On X11 a wait
+// sleeps on the connection itself and SDL fetches events only when something
+// may have come (see EventGate); elsewhere it sleeps in SDL_WaitEventTimeout.
+// The picture goes to the window's own surface, and a frame copies out only
+// the cells whose look changed.
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,13 +17,15 @@
 #include "console/paced_host.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "frontends/window/event_gate.h"
 #include "frontends/picture/glyph_font.h"
 #include "frontends/picture/rasterizer.h"
 #include "frontends/window/sdl_keys.h"
+#include "frontends/window/x11_events.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace gd::window {
@@ -60,40 +66,59 @@ class WindowHost final : public PacedHost {
   // closed. The keyboard is not used any more.
   void holdFinalScreen();
 
-  // Counts for measurements and tests: pictures drawn from the cell store, and
-  // frames put on the window.
+  // Counts for measurements and tests: frames drawn from the cell store, the
+  // cells drawn for them, and frames put on the window.
   uint64_t framesRendered() const { return rendered_; }
+  uint64_t cellsRendered() const { return cellsRendered_; }
   uint64_t framesPresented() const { return presented_; }
 
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
   bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
 
+  // Sleeps in SDL where the connection cannot be watched.
+  void sleepInSdl(std::optional<Clock::time_point> deadline);
+  bool queuedInClient() const;
+  void fetchEvents();
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);
   void close();
-  // Puts the drawn picture on the window.
+  // Puts the whole picture on the window again, scaled to its present size.
   void show();
-  bool createTexture();
+  // Copies image rectangles (in picture pixels) to the window and shows them.
+  void showParts(const SDL_Rect* parts, int count);
   void toggleFullscreen();
 
   const picture::GlyphFont& font_;
   WindowOptions options_;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   bool videoStarted_ = false;
   bool fullscreen_ = false;
+  std::optional<X11Events> x11_;
+  std::optional<EventGate> gate_;
 
   bool lastKeyRepeat_ = false;  // the key event that a text event follows
   bool closed_ = false;
 
-  picture::Image image_;
+  // What each cell shows on the window, to draw only the cells that change.
+  struct Look {
+    uint8_t ch = 0;
+    uint8_t attr = 0;
+    bool hidden = false;  // a blinking cell in its off phase
+    CursorShape cursor = CursorShape::Hidden;
+    bool operator==(const Look&) const = default;
+  };
+  std::array<Look, TextScreen::kRows * TextScreen::kCols> shown_{};
+  picture::Image image_;  // the whole picture, as shown
+  SDL_Surface* surface_ = nullptr;  // the window's surface the picture was put on
+  bool surfaceStale_ = true;  // the window changed size: the picture goes again whole
+  bool drawnOnce_ = false;
   uint64_t blinkVersion_ = ~uint64_t{0};  // the screen blinking_ was found for
   bool blinking_ = false;  // some cell blinks visibly
   bool exposed_ = false;
   uint64_t rendered_ = 0;
+  uint64_t cellsRendered_ = 0;
   uint64_t presented_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,88 @@ TEST_F(WindowHostTest, DrawsOnlyWhenTheScreenChanges) {
   screen().print("*");
   host->waitAWhile(*keyboard, 300ms);
   EXPECT_GE(host->framesRendered(), first + 3);
+}
+
+// The window shows exactly the whole screen's picture, in one blink phase or
+// the other, after every frame, though a frame draws only the cells that
+// changed: text, colours, blinking cells, the cursor, and a window that grew.
+TEST_F(WindowHostTest, TheWindowAlwaysShowsTheWholeScreen) {
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; window == nullptr && id < 10000; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  CursorMark cursor;  // as the host was told it
+  const auto setCursor = [&](CursorShape shape) {
+    host->setCursor(shape);
+    cursor = shape == CursorShape::Hidden ? CursorMark{} : CursorMark{shape, screen().row(), screen().col()};
+  };
+  // Which phases the window's picture matches: bit 0 on, bit 1 off.
+  const auto shownPhases = [&]() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    const int scale = std::max(1, std::min(surface->w / Image::kWidth, surface->h / Image::kHeight));
+    const int left = (surface->w - Image::kWidth * scale) / 2;
+    const int top = (surface->h - Image::kHeight * scale) / 2;
+    int phases = 0;
+    for (const bool on : {true, false}) {
+      Image expected;
+      rasterize(screen().cells(), installedFont(), on, on ? cursor : CursorMark{}, expected);
+      bool same = true;
+      for (int y = 0; same && y < surface->h; ++y) {
+        for (int x = 0; same && x < surface->w; ++x) {
+          Uint32 pixel = 0;
+          std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
+                                  x * surface->format->BytesPerPixel,
+                      surface->format->BytesPerPixel);
+          Rgb got;
+          SDL_GetRGB(pixel, surface->format, &got.r, &got.g, &got.b);
+          const int px = x - left;
+          const int py = y - top;
+          const bool inside = px >= 0 && py >= 0 && px < Image::kWidth * scale && py < Image::kHeight * scale;
+          same = got == (inside ? expected.at(px / scale, py / scale) : Rgb{});
+        }
+      }
+      if (same) phases |= on ? 1 : 2;
+    }
+    return phases;
+  };
+  const auto step = [&](const char* what) {
+    std::this_thread::sleep_for(2ms);  // polls look again only a moment apart
+    host->fetchKeys(*keyboard, false);
+    EXPECT_NE(shownPhases(), 0) << what;
+  };
+  step("the first frame");
+  screen().locate(3, 10);
+  screen().print("HELLO");
+  step("text");
+  screen().locate(3, 10);
+  screen().setColor(14, 1);
+  screen().print("HELLO");
+  step("the same text in other colours");
+  screen().setColor(16 + 12, 0);
+  screen().locate(10, 40);
+  screen().print("BLINK");
+  step("blinking text");
+  setCursor(CursorShape::Underline);
+  step("a cursor");
+  screen().setColor(7, 0);
+  screen().locate(20, 5);
+  setCursor(CursorShape::Block);
+  step("the cursor moved and changed shape");
+  // The phases turn every 250 ms: over a second, each is shown whole.
+  int seen = 0;
+  for (int i = 0; i < 8; ++i) {
+    host->waitAWhile(*keyboard, 125ms);
+    const int phases = shownPhases();
+    EXPECT_NE(phases, 0) << "blinking, look " << i;
+    seen |= phases == 3 ? 0 : phases;
+  }
+  EXPECT_EQ(seen, 3) << "both blink phases shown";
+  setCursor(CursorShape::Hidden);
+  step("the cursor hidden");
+  SDL_SetWindowSize(window, Image::kWidth * 2 + 100, Image::kHeight * 2 + 60);
+  step("the window grew: twice the size, centred");
+  screen().locate(24, 70);
+  screen().print("END");
+  step("text in the larger window");
 }
 
 // A scale too large for the screen is reduced, and the reduction is told.

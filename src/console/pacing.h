@@ -13,7 +13,8 @@ constexpr int kDefaultSpeed = 20;
 // The title screen's seed counter: one poll every 250 us of the clock (4000 a
 // second), run in bursts that catch up after each sleep of kSeedTick.
 constexpr auto kSeedPollPeriod = std::chrono::microseconds(250);
-constexpr auto kSeedTick = std::chrono::milliseconds(5);
+constexpr auto kSeedTick = std::chrono::milliseconds(20);
+constexpr auto kSeedStall = std::chrono::milliseconds(50);
 // Each clear of a rank screen's flashing is shown for one frame.
 constexpr auto kFlashFrame = std::chrono::microseconds(16667);
 // One step of the pod tally (8 cells): a row in about 0.17 s, the scan in 3.7 s.
@@ -70,7 +71,7 @@ class SeedPacer {
   // One poll at `now`: its moment. After a long stall the schedule starts
   // again from the present.
   Clock::time_point poll(Clock::time_point now) {
-    if (!active_ || now - due_ > pacing::kSeedTick * 10) due_ = now;
+    if (!active_ || now - due_ > pacing::kSeedStall) due_ = now;
     active_ = true;
     due_ += pacing::kSeedPollPeriod;
     return due_;

@@ -83,6 +83,10 @@
         if (ms >= 0) timer = setTimeout(wake, ms);
       });
     },
+    // An entry was laid on the voice while the audio context slept.
+    wakeAudio() {
+      if (audio) audio.resume().catch(() => {});
+    },
     status(text) {
       running = true;
       const refused = Module.driveError
@@ -154,6 +158,14 @@
         return;
       }
       out.set(Module.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + out.length));
+      // Nothing to play for a while: the context sleeps until the next entry
+      // is laid (page.wakeAudio). Blocks that still come meanwhile start the
+      // clock again, as the first one did.
+      if (Module._gd_page_audio_quiet()) {
+        started = false;
+        Module._gd_page_audio_stopped();
+        audio.suspend().catch(() => {});
+      }
     };
     node.connect(audio.destination);
     audio.resume().catch(() => {});

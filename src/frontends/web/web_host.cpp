@@ -21,11 +21,19 @@ namespace {
 
 WebHost* currentHost = nullptr;
 
+// Each wake of the page costs the browser a task and a resume of the program,
+// so the title screen's seed counter sleeps longer between its bursts than in
+// the other front ends (a key still ends the sleep at once).
+constexpr auto kPageSeedTick = std::chrono::milliseconds(100);
+constexpr auto kPageSeedStall = std::chrono::milliseconds(250);
+
 }  // namespace
 
 WebHost::WebHost(const picture::GlyphFont& font, int passesPerSecond)
     : PacedHost(PacedOptions{.passesPerSecond = passesPerSecond,
-                             .quitGrace = std::chrono::milliseconds(0)}),
+                             .quitGrace = std::chrono::milliseconds(0),
+                             .seedTick = kPageSeedTick,
+                             .seedStall = kPageSeedStall}),
       font_(font),
       rgba_(static_cast<std::size_t>(picture::Image::kWidth) * picture::Image::kHeight * 4) {
   currentHost = this;

@@ -72,9 +72,14 @@
   }
 
   const page = {
-    show(pixels, width, height) {
+    // The picture, of which only the rectangles (x, y, width, height) given
+    // have changed since the last time.
+    show(pixels, width, height, rects) {
       const view = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-      context.putImageData(new ImageData(view, width, height), 0, 0);
+      const picture = new ImageData(view, width, height);
+      for (let i = 0; i + 3 < rects.length; i += 4) {
+        context.putImageData(picture, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+      }
     },
     // Resolves after `ms` milliseconds (below 0: only at a key) or at a key.
     sleep(ms) {
@@ -222,6 +227,13 @@
     names.push('Enter');
     typedField.value = '';
     pressNamed(names);
+  });
+  // A browser may drop the canvas's pixels (a tab long in the background):
+  // the whole screen is drawn again.
+  canvas.addEventListener('contextrestored', () => {
+    if (!running) return;
+    Module._gd_page_repaint();
+    wake();
   });
   canvas.addEventListener('pointerdown', () => {
     startAudio();

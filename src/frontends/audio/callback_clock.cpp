@@ -129,7 +129,8 @@ uint64_t CallbackSoundClock::schedule(const SoundEntry& entry, uint64_t at) {
   // Under the lock the render head cannot pass `start` before the entry is laid.
   const uint64_t start = std::max(at, nowLocked());
   voice_.add(start, entry);
-  if (!stopped_ || holdAt_) return start;
+  // One wake for a tune; another only if the device did not come back.
+  if (!stopped_ || (holdAt_ && time_() - holdSince_ < kStall)) return start;
   holdAt_ = boundarySample(start, rate_);
   holdSince_ = time_();
   lock.unlock();

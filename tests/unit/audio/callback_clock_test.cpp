@@ -130,6 +130,17 @@ TEST(CallbackClock, AStoppedDeviceLetsTimeGoOnAndATuneLaidMeanwhileStartsWhole) 
     d.callback();
     EXPECT_GE(d.clock.now(), before);
   }
+  // A device that does not come back is asked again by a later tune.
+  FakeDevice d;
+  d.callback();
+  d.clock.stopped();
+  const uint64_t first = d.clock.schedule(SoundEntry{440, 20}, 0);
+  d.time += 100ms;
+  d.clock.schedule(SoundEntry{440, 20}, first + 20);
+  EXPECT_EQ(d.clock.wakes, 1);
+  d.time += 600ms;
+  d.clock.schedule(SoundEntry{440, 20}, 0);
+  EXPECT_EQ(d.clock.wakes, 2);
 }
 
 TEST(CallbackClock, CountsTheQuietSinceTheVoiceLastHadAnEntry) {

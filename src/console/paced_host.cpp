@@ -13,7 +13,8 @@ PacedHost::PacedHost(const PacedOptions& options)
     : options_(options),
       passClock_(std::chrono::nanoseconds(1'000'000'000LL / std::max(1, options.passesPerSecond))),
       flashClock_(pacing::kFlashFrame),
-      tallyClock_(pacing::kTallyStep) {}
+      tallyClock_(pacing::kTallyStep),
+      seed_(options.seedStall) {}
 
 void PacedHost::connect(Console& console) {
   screen_ = &console.screen;
@@ -181,7 +182,7 @@ void PacedHost::pace(Pace pace) {
       const Clock::time_point due = seed_.poll(at);
       const auto deliver = [this](const HeldKey& h) { deliverHeld(h.key, h.repeat); };
       if (!seed_.release(due, deliver) && due > at && !seed_.holding()) {
-        waitUntil(due + pacing::kSeedTick, true);
+        waitUntil(due + options_.seedTick, true);
         seed_.release(due, deliver);  // a key that came before this poll's moment is its own
       } else {
         frame(at, false);

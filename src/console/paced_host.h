@@ -25,6 +25,12 @@ struct PacedOptions {
   // The quit key ends the run at the next keyboard read, or after this long
   // if no read comes (a long tune, a flashing screen); 0: at once.
   std::chrono::milliseconds quitGrace{250};
+  // The title screen's seed counter sleeps this long between its bursts of
+  // polls; a gap between polls longer than seedStall is a stall (the count
+  // starts again from the present). A host whose every wake costs much (a
+  // web page) sleeps longer; the count and the keys' moments stay the same.
+  std::chrono::milliseconds seedTick = pacing::kSeedTick;
+  std::chrono::milliseconds seedStall = pacing::kSeedStall;
 };
 
 class PacedHost : public Host {

@@ -70,10 +70,13 @@ class SeedPacer {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // A gap between polls longer than `stall` is a stall.
+  explicit SeedPacer(Clock::duration stall = pacing::kSeedStall) : stall_(stall) {}
+
   // One poll at `now`: its moment. After a long stall the schedule starts
   // again from the present.
   Clock::time_point poll(Clock::time_point now) {
-    if (!active_ || now - due_ > pacing::kSeedStall) due_ = now;
+    if (!active_ || now - due_ > stall_) due_ = now;
     active_ = true;
     due_ += pacing::kSeedPollPeriod;
     return due_;
@@ -118,6 +121,7 @@ class SeedPacer {
     Event event;
     Clock::time_point at;
   };
+  Clock::duration stall_;
   bool active_ = false;
   Clock::time_point due_{};
   std::deque<Held> held_;

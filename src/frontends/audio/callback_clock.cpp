@@ -37,16 +37,29 @@ CallbackSoundClock::CallbackSoundClock(const VoiceSettings& settings, int blockS
 
 void CallbackSoundClock::render(std::span<float> out) {
   std::lock_guard lock(mutex_);
+  // A block is quiet when nothing was laid on the voice before or after it.
+  const bool hadEntries = voice_.pending() > 0;
   voice_.render(out);
   lastCallback_ = time_();
   lastBlock_ = out.size();
+  quiet_ = hadEntries || voice_.pending() > 0 ? 0 : quiet_ + out.size();
 }
 
 void CallbackSoundClock::started() {
   std::lock_guard lock(mutex_);
   catchUpIfStalled();
   running_ = true;
+  stopped_ = false;
+  holdAt_.reset();
   lastCallback_ = time_();
+}
+
+void CallbackSoundClock::stopped() {
+  std::lock_guard lock(mutex_);
+  catchUpIfStalled();
+  // From here on time goes on from every look, not from a stall.
+  stopped_ = true;
+  running_ = false;
 }
 
 uint64_t CallbackSoundClock::fadeOut(std::chrono::milliseconds fade) {
@@ -54,6 +67,11 @@ uint64_t CallbackSoundClock::fadeOut(std::chrono::milliseconds fade) {
   const uint64_t samples = static_cast<uint64_t>(rate_) * static_cast<uint64_t>(fade.count()) / 1000;
   voice_.fadeOut(samples);
   return voice_.position() + samples + static_cast<uint64_t>(blockSamples_);
+}
+
+uint64_t CallbackSoundClock::quietSamples() {
+  std::lock_guard lock(mutex_);
+  return quiet_;
 }
 
 uint64_t CallbackSoundClock::rendered() {
@@ -65,8 +83,18 @@ void CallbackSoundClock::catchUpIfStalled() {
   const auto idle = time_() - lastCallback_;
   // Before the device starts, time goes on from every look, not from a stall.
   if (running_ && idle < kStall) return;
-  const auto samples = std::chrono::duration_cast<std::chrono::microseconds>(idle).count() * rate_ / 1000000;
+  auto samples = std::chrono::duration_cast<std::chrono::microseconds>(idle).count() * rate_ / 1000000;
   if (samples <= 0) return;
+  if (holdAt_ && time_() - holdSince_ < kStall) {
+    // The device is waking: the voice waits at the held entry's start, and
+    // the time it waits is not made up afterwards.
+    const uint64_t position = voice_.position();
+    if (position + static_cast<uint64_t>(samples) > *holdAt_) {
+      voice_.skip(*holdAt_ > position ? *holdAt_ - position : 0);
+      lastCallback_ = time_();
+      return;
+    }
+  }
   voice_.skip(static_cast<uint64_t>(samples));
   lastCallback_ += std::chrono::microseconds(samples * 1000000 / rate_);
 }
@@ -97,10 +125,16 @@ uint64_t CallbackSoundClock::now() {
 }
 
 uint64_t CallbackSoundClock::schedule(const SoundEntry& entry, uint64_t at) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   // Under the lock the render head cannot pass `start` before the entry is laid.
   const uint64_t start = std::max(at, nowLocked());
   voice_.add(start, entry);
+  // One wake for a tune; another only if the device did not come back.
+  if (!stopped_ || (holdAt_ && time_() - holdSince_ < kStall)) return start;
+  holdAt_ = boundarySample(start, rate_);
+  holdSince_ = time_();
+  lock.unlock();
+  wakeDevice();
   return start;
 }
 

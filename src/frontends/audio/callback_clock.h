@@ -35,8 +35,16 @@ class CallbackSoundClock : public SoundClock {
   // ---- The device's side ----
   // Renders the next block; the callback's moment is the clock's anchor.
   void render(std::span<float> out);
-  // The device has started asking for samples.
+  // The device has started asking for samples (again, after stopped()).
   void started();
+  // The device has stopped asking for samples on purpose (it was suspended
+  // while the voice had nothing to play): time goes on in silence, as before
+  // started(). An entry laid meanwhile wakes it (wakeDevice()), and until its
+  // first block comes, for up to kStall, the voice waits at that entry's
+  // start, so a tune after silence starts whole, on its step.
+  void stopped();
+  // Samples rendered since the voice last had anything to play (whole blocks).
+  uint64_t quietSamples();
   // Fades the output to silence over `fade` and keeps it silent: the end of
   // the stream. Returns the sample by which the fade and one block after it
   // have been rendered.
@@ -56,6 +64,11 @@ class CallbackSoundClock : public SoundClock {
   // How long waitUntil(step) would sleep now (before its bounds).
   std::chrono::microseconds timeUntil(uint64_t step);
 
+ protected:
+  // Asks a device stopped by stopped() to start again; it calls started()
+  // with its first block. Called without the lock held.
+  virtual void wakeDevice() {}
+
  private:
   uint64_t headLocked();
   uint64_t nowLocked();
@@ -72,6 +85,11 @@ class CallbackSoundClock : public SoundClock {
   uint64_t lastBlock_ = 0;  // samples the last callback rendered
   uint64_t lastNow_ = 0;    // now() never goes back
   uint64_t leadSteps_ = 0;
+  uint64_t quiet_ = 0;      // samples rendered since the voice last had an entry
+  bool stopped_ = false;    // stopped on purpose, until started()
+  // An entry laid while stopped: the voice waits at its start for the device.
+  std::optional<uint64_t> holdAt_;
+  Clock::time_point holdSince_{};
   SoundWaiter waiter_;
 };
 

@@ -1,5 +1,7 @@
 #include "frontends/picture/rasterizer.h"
 
+#include <algorithm>
+
 namespace gd::picture {
 
 const std::array<Rgb, 16> kPalette = {{
@@ -32,10 +34,8 @@ void put(uint8_t* p, Rgb c) {
   p[2] = c.b;
 }
 
-}  // namespace
-
-void rasterizeCell(const TextScreen::Cells& cells, int row, int col, const GlyphFont& font,
-                   bool blinkOn, const CursorMark& cursor, Image& out) {
+// The cell at `row`, `col` (from 0) as the blink phase shows it.
+void drawCell(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn, int row, int col, Image& out) {
   static const Glyph kBlank{};
   const Cell& cell = cells[static_cast<std::size_t>(row * TextScreen::kCols + col)];
   const Rgb fg = foreground(cell.attr);
@@ -49,20 +49,76 @@ void rasterizeCell(const TextScreen::Cells& cells, int row, int col, const Glyph
     uint8_t* p = origin + static_cast<std::size_t>(y) * Image::kPitch;
     for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, (bits & (0x80u >> x)) != 0 ? fg : bg);
   }
-  if (cursor.shape == CursorShape::Hidden || cursor.row != row + 1 || cursor.col != col + 1) return;
+}
+
+// The index of the cell the cursor is drawn on, or -1 when it is not drawn.
+int cursorCell(const CursorMark& cursor) {
+  if (cursor.shape == CursorShape::Hidden || cursor.row < 1 || cursor.row > TextScreen::kRows ||
+      cursor.col < 1 || cursor.col > TextScreen::kCols) {
+    return -1;
+  }
+  return (cursor.row - 1) * TextScreen::kCols + (cursor.col - 1);
+}
+
+void drawCursor(const TextScreen::Cells& cells, const CursorMark& cursor, Image& out) {
+  if (cursorCell(cursor) < 0) return;
+  const Cell& under = cells[static_cast<std::size_t>(cursorCell(cursor))];
   const Span span = cursorRows(cursor.shape);
   for (int y = span.first; y <= span.last; ++y) {
-    uint8_t* p = origin + static_cast<std::size_t>(y) * Image::kPitch;
-    for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, fg);
+    uint8_t* p = out.rgb.data() +
+                 static_cast<std::size_t>((cursor.row - 1) * kGlyphHeight + y) * Image::kPitch +
+                 static_cast<std::size_t>((cursor.col - 1) * kGlyphWidth) * 3;
+    for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, foreground(under.attr));
   }
 }
+
+}  // namespace
 
 void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,
                const CursorMark& cursor, Image& out) {
   out.rgb.resize(static_cast<std::size_t>(Image::kPitch) * Image::kHeight);
   for (int row = 0; row < TextScreen::kRows; ++row) {
-    for (int col = 0; col < TextScreen::kCols; ++col) rasterizeCell(cells, row, col, font, blinkOn, cursor, out);
+    for (int col = 0; col < TextScreen::kCols; ++col) drawCell(cells, font, blinkOn, row, col, out);
   }
+  drawCursor(cells, cursor, out);
+}
+
+const std::vector<PictureUpdater::Span>& PictureUpdater::update(const TextScreen::Cells& cells,
+                                                               const GlyphFont& font, bool blinkOn,
+                                                               const CursorMark& cursor, Image& out) {
+  out.rgb.resize(static_cast<std::size_t>(Image::kPitch) * Image::kHeight);
+  spans_.clear();
+  const bool blinkTurned = blinkOn != blinkOn_;
+  const bool cursorMoved = cursor != cursor_;
+  const int oldCursor = cursorMoved ? cursorCell(cursor_) : -1;
+  const int newCursor = cursorCell(cursor);
+  bool cursorCovered = false;
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    int first = TextScreen::kCols;
+    int last = -1;
+    for (int col = 0; col < TextScreen::kCols; ++col) {
+      const int i = row * TextScreen::kCols + col;
+      const Cell& cell = cells[static_cast<std::size_t>(i)];
+      const bool changed = !drawn_ || cell != shown_[static_cast<std::size_t>(i)] ||
+                           (blinkTurned && (cell.attr & kBlinkBit) != 0) || i == oldCursor ||
+                           (cursorMoved && i == newCursor);
+      if (!changed) continue;
+      first = std::min(first, col);
+      last = col;
+    }
+    if (last < 0) continue;
+    for (int col = first; col <= last; ++col) drawCell(cells, font, blinkOn, row, col, out);
+    spans_.push_back(Span{row, first, last});
+    if (newCursor >= row * TextScreen::kCols + first && newCursor <= row * TextScreen::kCols + last) {
+      cursorCovered = true;
+    }
+  }
+  if (cursorCovered) drawCursor(cells, cursor, out);
+  shown_ = cells;
+  blinkOn_ = blinkOn;
+  cursor_ = cursor;
+  drawn_ = true;
+  return spans_;
 }
 
 bool hasVisibleBlink(const TextScreen::Cells& cells, const GlyphFont& font) {

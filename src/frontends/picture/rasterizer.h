@@ -38,10 +38,31 @@ using CursorMark = ScreenCursor;
 // blinkOn: blinking cells show their glyph; otherwise only their background.
 void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,
                const CursorMark& cursor, Image& out);
-// The same for one cell (row and column counted from 0), with the cursor if
-// it is on that cell; the rest of `out` is left as it was.
-void rasterizeCell(const TextScreen::Cells& cells, int row, int col, const GlyphFont& font,
-                   bool blinkOn, const CursorMark& cursor, Image& out);
+
+// Keeps a picture of the screen up to date by redrawing only the cells whose
+// look changed since the last update: their text or colours, the blink phase
+// of blinking cells, the cursor's cell. The result is the same picture as
+// rasterize() draws; the spans say which cells were redrawn, so a front end
+// that copies the picture on can copy only those.
+class PictureUpdater {
+ public:
+  // Cells row, firstCol to lastCol (0-based, inclusive) were redrawn.
+  struct Span {
+    int row, firstCol, lastCol;
+    bool operator==(const Span&) const = default;
+  };
+  const std::vector<Span>& update(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,
+                                  const CursorMark& cursor, Image& out);
+  // The next update redraws everything (the picture was lost).
+  void forget() { drawn_ = false; }
+
+ private:
+  std::vector<Span> spans_;
+  bool drawn_ = false;
+  TextScreen::Cells shown_{};
+  bool blinkOn_ = true;
+  CursorMark cursor_{};
+};
 
 // Whether the blink phase changes anything on this screen: some blinking cell
 // has a pixel of its glyph set in a foreground unlike its background.

@@ -72,9 +72,14 @@
   }
 
   const page = {
-    show(pixels, width, height) {
+    // The picture, of which only the rectangles (x, y, width, height) given
+    // have changed since the last time.
+    show(pixels, width, height, rects) {
       const view = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-      context.putImageData(new ImageData(view, width, height), 0, 0);
+      const picture = new ImageData(view, width, height);
+      for (let i = 0; i + 3 < rects.length; i += 4) {
+        context.putImageData(picture, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+      }
     },
     // Resolves after `ms` milliseconds (below 0: only at a key) or at a key.
     sleep(ms) {
@@ -82,6 +87,10 @@
         resume = done;
         if (ms >= 0) timer = setTimeout(wake, ms);
       });
+    },
+    // An entry was laid on the voice while the audio context slept.
+    wakeAudio() {
+      if (audio) audio.resume().catch(() => {});
     },
     status(text) {
       running = true;
@@ -154,6 +163,14 @@
         return;
       }
       out.set(Module.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + out.length));
+      // Nothing to play for a while: the context sleeps until the next entry
+      // is laid (page.wakeAudio). Blocks that still come meanwhile start the
+      // clock again, as the first one did.
+      if (Module._gd_page_audio_quiet()) {
+        started = false;
+        Module._gd_page_audio_stopped();
+        audio.suspend().catch(() => {});
+      }
     };
     node.connect(audio.destination);
     audio.resume().catch(() => {});
@@ -210,6 +227,13 @@
     names.push('Enter');
     typedField.value = '';
     pressNamed(names);
+  });
+  // A browser may drop the canvas's pixels (a tab long in the background):
+  // the whole screen is drawn again.
+  canvas.addEventListener('contextrestored', () => {
+    if (!running) return;
+    Module._gd_page_repaint();
+    wake();
   });
   canvas.addEventListener('pointerdown', () => {
     startAudio();

@@ -8,8 +8,11 @@
 #include "console/text_screen.h"
 
 // The page's side (page_module.js): the canvas, and the sleep a key wakes.
-EM_JS(void, gd_page_show, (const uint8_t* rgba, int width, int height), {
-  Module['glimmerPage'].show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// `rects` holds `count` rectangles (x, y, width, height) of the picture to
+// copy to the canvas; the rest of the canvas already shows the picture.
+EM_JS(void, gd_page_show, (const uint8_t* rgba, int width, int height, const int32_t* rects, int count), {
+  Module['glimmerPage'].show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                             HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
 });
 // Resolves after `ms` milliseconds (below 0: never) or at the next key.
 EM_ASYNC_JS(void, gd_page_sleep, (double ms), {
@@ -21,11 +24,19 @@ namespace {
 
 WebHost* currentHost = nullptr;
 
+// Each wake of the page costs the browser a task and a resume of the program,
+// so the title screen's seed counter sleeps longer between its bursts than in
+// the other front ends (a key still ends the sleep at once).
+constexpr auto kPageSeedTick = std::chrono::milliseconds(100);
+constexpr auto kPageSeedStall = std::chrono::milliseconds(250);
+
 }  // namespace
 
 WebHost::WebHost(const picture::GlyphFont& font, int passesPerSecond)
     : PacedHost(PacedOptions{.passesPerSecond = passesPerSecond,
-                             .quitGrace = std::chrono::milliseconds(0)}),
+                             .quitGrace = std::chrono::milliseconds(0),
+                             .seedTick = kPageSeedTick,
+                             .seedStall = kPageSeedStall}),
       font_(font),
       rgba_(static_cast<std::size_t>(picture::Image::kWidth) * picture::Image::kHeight * 4) {
   currentHost = this;
@@ -54,15 +65,30 @@ bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor
     blinking_ = picture::hasVisibleBlink(screen.cells(), font_);
     blinkVersion_ = screen.version();
   }
-  // The text cursor blinks in step with the blinking text.
-  picture::rasterize(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
-  for (std::size_t p = 0, q = 0; p < image_.rgb.size(); p += 3, q += 4) {
-    rgba_[q] = image_.rgb[p];
-    rgba_[q + 1] = image_.rgb[p + 1];
-    rgba_[q + 2] = image_.rgb[p + 2];
-    rgba_[q + 3] = 255;
+  // The text cursor blinks in step with the blinking text. Only the cells
+  // that changed are drawn again and copied to the canvas.
+  const auto& spans = updater_.update(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
+  rects_.clear();
+  for (const picture::PictureUpdater::Span& span : spans) {
+    const int x = span.firstCol * picture::kGlyphWidth;
+    const int y = span.row * picture::kGlyphHeight;
+    const int width = (span.lastCol - span.firstCol + 1) * picture::kGlyphWidth;
+    for (int row = y; row < y + picture::kGlyphHeight; ++row) {
+      const std::size_t from = static_cast<std::size_t>(row) * picture::Image::kPitch + static_cast<std::size_t>(x) * 3;
+      const std::size_t to = (static_cast<std::size_t>(row) * picture::Image::kWidth + static_cast<std::size_t>(x)) * 4;
+      for (int i = 0; i < width; ++i) {
+        rgba_[to + i * 4] = image_.rgb[from + i * 3];
+        rgba_[to + i * 4 + 1] = image_.rgb[from + i * 3 + 1];
+        rgba_[to + i * 4 + 2] = image_.rgb[from + i * 3 + 2];
+        rgba_[to + i * 4 + 3] = 255;
+      }
+    }
+    rects_.insert(rects_.end(), {x, y, width, picture::kGlyphHeight});
   }
-  gd_page_show(rgba_.data(), picture::Image::kWidth, picture::Image::kHeight);
+  if (!rects_.empty()) {
+    gd_page_show(rgba_.data(), picture::Image::kWidth, picture::Image::kHeight, rects_.data(),
+                 static_cast<int>(rects_.size() / 4));
+  }
   return blinking_ || cursor.shape != CursorShape::Hidden;
 }
 
@@ -110,6 +136,10 @@ EMSCRIPTEN_KEEPALIVE int gd_page_key(const char* key, int flags) {
                                 .meta = (flags & kMeta) != 0};
   if (host == nullptr) return gd::web::mapKeyEvent(key, mods).kind != gd::web::KeyAction::Kind::None;
   return host->keyEvent(key, mods, (flags & kRepeat) != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void gd_page_repaint() {
+  if (gd::web::WebHost* host = gd::web::WebHost::current()) host->repaint();
 }
 
 EMSCRIPTEN_KEEPALIVE void gd_page_named_key(const char* name) {

@@ -34,6 +34,11 @@ class WebHost final : public PacedHost {
 
   // Shows the screen now (the page has just been laid out).
   void show() { showNow(); }
+  // The canvas lost its picture: the whole screen is drawn at the next frame.
+  void repaint() {
+    updater_.forget();
+    requestRepaint();
+  }
   // After the program has ended: keeps its last screen, with the cursor at the
   // print position, until a key.
   void holdFinalScreen();
@@ -45,7 +50,9 @@ class WebHost final : public PacedHost {
 
   const picture::GlyphFont& font_;
   picture::Image image_;
+  picture::PictureUpdater updater_;
   std::vector<uint8_t> rgba_;
+  std::vector<int32_t> rects_;  // x, y, width, height of each part copied to the canvas
   uint64_t blinkVersion_ = ~uint64_t{0};  // the screen blinking_ was found for
   bool blinking_ = false;
 };

@@ -4,6 +4,11 @@
 
 #include <span>
 
+// The page's side (page.js): resumes its suspended audio context.
+EM_JS(void, gd_page_audio_wake, (), {
+  Module['glimmerPage'].wakeAudio();
+});
+
 namespace gd::web {
 namespace {
 
@@ -33,6 +38,8 @@ const float* WebSoundClock::renderBlock(int samples) {
   return block_.data();
 }
 
+void WebSoundClock::wakeDevice() { gd_page_audio_wake(); }
+
 }  // namespace gd::web
 
 // ---- Called by the page's audio node, while the program sleeps ----
@@ -42,6 +49,17 @@ extern "C" {
 // The audio context has started: from now on its blocks are the clock.
 EMSCRIPTEN_KEEPALIVE void gd_page_audio_started() {
   if (gd::web::WebSoundClock* clock = gd::web::WebSoundClock::current()) clock->started();
+}
+
+// The audio context is being suspended: time goes on without it.
+EMSCRIPTEN_KEEPALIVE void gd_page_audio_stopped() {
+  if (gd::web::WebSoundClock* clock = gd::web::WebSoundClock::current()) clock->stopped();
+}
+
+// 1 when the voice has been quiet long enough to suspend the audio context.
+EMSCRIPTEN_KEEPALIVE int gd_page_audio_quiet() {
+  gd::web::WebSoundClock* clock = gd::web::WebSoundClock::current();
+  return clock != nullptr && clock->quietLongEnough() ? 1 : 0;
 }
 
 // The next block for the audio node; null when the game has no clock (yet).

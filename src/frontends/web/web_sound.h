@@ -2,7 +2,9 @@
 // the callback clock renders from the same voice as the native device, at
 // the same exact cumulative boundaries. Browsers let sound start only after
 // the player's first key or tap; until then the clock runs on in silence with
-// the same timing (the clock of a device not started yet).
+// the same timing (the clock of a device not started yet). While the voice
+// has nothing to play the page suspends its audio context, and the next entry
+// laid resumes it, so a quiet page does no audio work.
 #pragma once
 #include <vector>
 
@@ -16,6 +18,8 @@ class WebSoundClock final : public CallbackSoundClock {
   // node renders (about 21 ms).
   static constexpr int kRate = 48000;
   static constexpr int kBlock = 1024;
+  // Quiet this long, the page suspends its audio context.
+  static constexpr uint64_t kQuietBeforeStop = 2 * kRate;
 
   explicit WebSoundClock(const VoiceSettings& settings);
   ~WebSoundClock() override;
@@ -27,8 +31,12 @@ class WebSoundClock final : public CallbackSoundClock {
 
   // The next block of `samples` samples, valid until the next call.
   const float* renderBlock(int samples);
+  // True when the voice has had nothing to play for kQuietBeforeStop.
+  bool quietLongEnough() { return quietSamples() >= kQuietBeforeStop; }
 
  private:
+  void wakeDevice() override;
+
   std::vector<float> block_;
 };
 

@@ -21,7 +21,6 @@ using picture::kGlyphWidth;
 namespace {
 
 constexpr const char* kTitle = "GLIMMERDOME";
-constexpr uint8_t kBlinkBit = 0x80;  // of a cell's attribute
 constexpr const char* kEndedTitle = "GLIMMERDOME (ended: press a key or close the window)";
 
 // Whole milliseconds until `wake`, rounded up so that a wait never ends before
@@ -273,32 +272,13 @@ bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCur
   // The text cursor blinks in step with the blinking text.
   const ScreenCursor shownCursor = blinkOn ? cursor : ScreenCursor{};
   const bool whole = !drawnOnce_;
-  // One rectangle for each run of changed cells in a row.
+  // One rectangle for each row's stretch of redrawn cells.
   std::vector<SDL_Rect> parts;
-  for (int row = 0; row < TextScreen::kRows; ++row) {
-    int runStart = -1;
-    for (int col = 0; col <= TextScreen::kCols; ++col) {
-      bool changed = false;
-      if (col < TextScreen::kCols) {
-        const Cell& cell = screen.cells()[static_cast<std::size_t>(row * TextScreen::kCols + col)];
-        const bool atCursor = shownCursor.row == row + 1 && shownCursor.col == col + 1;
-        const Look look{cell.ch, cell.attr, (cell.attr & kBlinkBit) != 0 && !blinkOn,
-                        atCursor ? shownCursor.shape : CursorShape::Hidden};
-        Look& was = shown_[static_cast<std::size_t>(row * TextScreen::kCols + col)];
-        changed = whole || look != was;
-        if (changed) {
-          was = look;
-          picture::rasterizeCell(screen.cells(), row, col, font_, blinkOn, shownCursor, image_);
-          ++cellsRendered_;
-        }
-      }
-      if (changed && runStart < 0) runStart = col;
-      if (!changed && runStart >= 0) {
-        parts.push_back(SDL_Rect{runStart * kGlyphWidth, row * kGlyphHeight,
-                                 (col - runStart) * kGlyphWidth, kGlyphHeight});
-        runStart = -1;
-      }
-    }
+  for (const auto& span : updater_.update(screen.cells(), font_, blinkOn, shownCursor, image_)) {
+    const int cells = span.lastCol - span.firstCol + 1;
+    parts.push_back(SDL_Rect{span.firstCol * kGlyphWidth, span.row * kGlyphHeight, cells * kGlyphWidth,
+                             kGlyphHeight});
+    cellsRendered_ += static_cast<uint64_t>(cells);
   }
   drawnOnce_ = true;
   ++rendered_;

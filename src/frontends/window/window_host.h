@@ -8,7 +8,6 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,15 +100,8 @@ class WindowHost final : public PacedHost {
   bool lastKeyRepeat_ = false;  // the key event that a text event follows
   bool closed_ = false;
 
-  // What each cell shows on the window, to draw only the cells that change.
-  struct Look {
-    uint8_t ch = 0;
-    uint8_t attr = 0;
-    bool hidden = false;  // a blinking cell in its off phase
-    CursorShape cursor = CursorShape::Hidden;
-    bool operator==(const Look&) const = default;
-  };
-  std::array<Look, TextScreen::kRows * TextScreen::kCols> shown_{};
+  // Redraws only the cells whose look changed.
+  picture::PictureUpdater updater_;
   picture::Image image_;  // the whole picture, as shown
   SDL_Surface* surface_ = nullptr;  // the window's surface the picture was put on
   bool surfaceStale_ = true;  // the window changed size: the picture goes again whole

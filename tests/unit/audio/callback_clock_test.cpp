@@ -3,6 +3,7 @@
 // how long a wait for a step sleeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -23,6 +24,16 @@ uint64_t stepAt(uint64_t head) {
   return boundarySample(step, kRate) > head ? step - 1 : step;
 }
 
+// Counts the device's wake-ups.
+class WakingClock final : public CallbackSoundClock {
+ public:
+  using CallbackSoundClock::CallbackSoundClock;
+  int wakes = 0;
+
+ private:
+  void wakeDevice() override { ++wakes; }
+};
+
 struct FakeDevice {
   explicit FakeDevice(bool running = true)
       : clock(settings(), kBlock, running, [this] { return time; }) {}
@@ -36,7 +47,7 @@ struct FakeDevice {
     clock.render(block);
   }
   Clock::time_point time{};
-  CallbackSoundClock clock;
+  WakingClock clock;
 };
 
 TEST(CallbackClock, ReadsTheHeadMovingAtTheRateBetweenCallbacks) {
@@ -92,6 +103,60 @@ TEST(CallbackClock, StartingTheDeviceKeepsTheTimeGoneByAndNeverGoesBack) {
   d.callback();  // the first block starts where silence left off
   EXPECT_EQ(d.clock.rendered(), 300u * 48 + kBlock);
   EXPECT_GE(d.clock.now(), before);
+}
+
+TEST(CallbackClock, AStoppedDeviceLetsTimeGoOnAndATuneLaidMeanwhileStartsWhole) {
+  // Each row: how long the device takes to come back after the wake. Until
+  // then the voice follows the wall clock up to the entry's start and waits
+  // there, for kStall at most.
+  const std::chrono::milliseconds wakeTakes[] = {0ms, 40ms, 90ms, 400ms, 700ms};
+  for (const auto wake : wakeTakes) {
+    FakeDevice d;
+    d.callback();
+    d.clock.stopped();
+    d.time += 200ms;
+    // Stopped on purpose: the wall clock at once, not the stall rule's wait.
+    EXPECT_EQ(d.clock.now(), stepAt(kBlock + 200 * 48) + d.clock.leadSteps());
+    EXPECT_EQ(d.clock.wakes, 0);
+    const uint64_t start = d.clock.schedule(SoundEntry{440, 20}, 0);
+    d.clock.schedule(SoundEntry{880, 20}, start + 20);
+    EXPECT_EQ(d.clock.wakes, 1) << "one wake for a tune";
+    d.time += wake;
+    const uint64_t before = d.clock.now();
+    d.clock.started();
+    const uint64_t wall = kBlock + static_cast<uint64_t>(200 + wake.count()) * 48;
+    const uint64_t expected = wake < CallbackSoundClock::kStall ? std::min(wall, boundarySample(start, kRate)) : wall;
+    EXPECT_EQ(d.clock.rendered(), expected) << "woken after " << wake.count() << " ms";
+    d.callback();
+    EXPECT_GE(d.clock.now(), before);
+  }
+  // A device that does not come back is asked again by a later tune.
+  FakeDevice d;
+  d.callback();
+  d.clock.stopped();
+  const uint64_t first = d.clock.schedule(SoundEntry{440, 20}, 0);
+  d.time += 100ms;
+  d.clock.schedule(SoundEntry{440, 20}, first + 20);
+  EXPECT_EQ(d.clock.wakes, 1);
+  d.time += 600ms;
+  d.clock.schedule(SoundEntry{440, 20}, 0);
+  EXPECT_EQ(d.clock.wakes, 2);
+}
+
+TEST(CallbackClock, CountsTheQuietSinceTheVoiceLastHadAnEntry) {
+  FakeDevice d;
+  d.callback();
+  d.callback();
+  EXPECT_EQ(d.clock.quietSamples(), 2u * kBlock);
+  const uint64_t start = d.clock.schedule(SoundEntry{440, 2}, 0);
+  d.callback();
+  EXPECT_EQ(d.clock.quietSamples(), 0u);
+  const uint64_t end = boundarySample(start + 2, kRate);
+  while (d.clock.rendered() < end + 2 * kBlock) d.callback();
+  // Whole blocks after the one the entry ended in.
+  const uint64_t sinceEnd = d.clock.rendered() - end;
+  EXPECT_LE(d.clock.quietSamples(), sinceEnd);
+  EXPECT_GT(d.clock.quietSamples() + kBlock, sinceEnd);
 }
 
 TEST(CallbackClock, AWaitSleepsUntilTheHeadReachesTheStep) {

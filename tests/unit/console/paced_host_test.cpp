@@ -62,12 +62,18 @@ class FakeHost final : public PacedHost {
       return;
     }
     if (!deadline) throw HostClosed{};  // nothing more can come
+    if (*deadline > clock) ++sleeps;
     // A host that sleeps to deadlines already past spins the processor.
     spins = *deadline > clock ? 0 : spins + 1;
     if (spins > 1000) throw std::runtime_error("sleeps that do not sleep");
     clock = std::max(clock, *deadline);
   }
   int spins = 0;
+
+ public:
+  int sleeps = 0;  // sleeps (not looks) that ran to their deadline
+
+ private:
   bool present(const TextScreen&, bool, const ScreenCursor&) override {
     frames.push_back(elapsed());
     return blinks;
@@ -175,19 +181,25 @@ TEST(PacedHost, FramesFollowChangesAndBlinkPhases) {
 }
 
 // The seed counter polls in bursts after each sleep, yet a key is found by
-// the poll whose moment (one every 250 us from the first) follows it.
+// the poll whose moment (one every 250 us from the first) follows it, with
+// the usual sleeps between bursts and with the longer ones of a host whose
+// wakes cost much.
 TEST(PacedHost, AKeyReachesTheSeedPollWhoseMomentFollowsIt) {
-  const Clock::duration arrivals[] = {100us, 250us, 3300us, 53ms, 53260us, 2s + 1us};
-  for (const Clock::duration at : arrivals) {
-    Rig rig;
-    rig.host.script = {{Input::Press, at, 'g'}};
-    long polls = 0;
-    for (;;) {
-      rig.host.pace(Pace::SeedPoll);
-      ++polls;
-      if (!rig.keyboard().poll().empty()) break;
+  const Clock::duration arrivals[] = {100us, 250us, 3300us, 53ms, 53260us, 130ms, 2s + 1us};
+  const PacedOptions hosts[] = {PacedOptions{}, PacedOptions{.seedTick = 100ms, .seedStall = 250ms}};
+  for (const PacedOptions& options : hosts) {
+    for (const Clock::duration at : arrivals) {
+      Rig rig(options);
+      rig.host.script = {{Input::Press, at, 'g'}};
+      long polls = 0;
+      for (;;) {
+        rig.host.pace(Pace::SeedPoll);
+        ++polls;
+        if (!rig.keyboard().poll().empty()) break;
+      }
+      EXPECT_EQ(polls, at / pacing::kSeedPollPeriod + 1) << at.count() << " ns, tick " << options.seedTick.count();
+      EXPECT_LE(rig.host.sleeps, at / options.seedTick + 1) << at.count() << " ns, tick " << options.seedTick.count();
     }
-    EXPECT_EQ(polls, at / pacing::kSeedPollPeriod + 1) << at.count();
   }
 }
 

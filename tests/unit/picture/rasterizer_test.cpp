@@ -94,6 +94,47 @@ TEST(Rasterizer, CursorShapesUseTheCellForeground) {
   }
 }
 
+// Each step changes the screen, the blink phase or the cursor: the updater
+// redraws just the cells that look different, and its picture is always the
+// one rasterize() draws.
+TEST(Rasterizer, TheUpdaterRedrawsOnlyWhatChanged) {
+  using Span = PictureUpdater::Span;
+  TextScreen screen;
+  screen.locate(3, 5);
+  screen.setColor(14 + 16, 1);  // yellow on blue, blinking
+  screen.print("AB");
+  PictureUpdater updater;
+  Image image;
+  std::vector<Span> all;
+  for (int row = 0; row < TextScreen::kRows; ++row) all.push_back(Span{row, 0, TextScreen::kCols - 1});
+  const CursorMark under{CursorShape::Underline, 10, 20};
+  const struct {
+    const char* what;
+    void (*change)(TextScreen&);
+    bool blinkOn;
+    CursorMark cursor;
+    std::vector<Span> spans;
+  } steps[] = {
+      {"the first picture", [](TextScreen&) {}, true, {}, all},
+      {"nothing", [](TextScreen&) {}, true, {}, {}},
+      {"two cells of text", [](TextScreen& s) { s.setColor(7, 0); s.locate(7, 40); s.print("x"); s.locate(9, 2); s.print("y"); },
+       true, {}, {{6, 39, 39}, {8, 1, 1}}},
+      {"the blink phase", [](TextScreen&) {}, false, {}, {{2, 4, 5}}},
+      {"a cursor shown", [](TextScreen&) {}, false, under, {{9, 19, 19}}},
+      {"the cursor moved", [](TextScreen&) {}, false, CursorMark{CursorShape::Underline, 10, 23}, {{9, 19, 22}}},
+  };
+  for (const auto& step : steps) {
+    step.change(screen);
+    const std::vector<Span> spans = updater.update(screen.cells(), installedFont(), step.blinkOn, step.cursor, image);
+    EXPECT_EQ(spans, step.spans) << step.what;
+    Image whole;
+    rasterize(screen.cells(), installedFont(), step.blinkOn, step.cursor, whole);
+    EXPECT_TRUE(image.rgb == whole.rgb) << step.what;
+  }
+  updater.forget();
+  EXPECT_EQ(updater.update(screen.cells(), installedFont(), false, under, image), all) << "after forget()";
+}
+
 TEST(Rasterizer, VisibleBlinkNeedsAGlyphInAColourOfItsOwn) {
   const struct {
     int fg, bg;

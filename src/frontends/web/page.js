@@ -50,8 +50,17 @@
     }
   }
 
+  let readyShown = false;  // the status line still shows the module's greeting
+
   function say(text) {
     statusLine.textContent = text;
+    readyShown = false;
+  }
+
+  function storageRefused() {
+    return Module.driveError
+      ? ` The browser refused its storage (${Module.driveError.name || Module.driveError}): the game cannot keep its best ten.`
+      : '';
   }
 
   // ---- The module's side: picture, sleep, status ----
@@ -94,10 +103,8 @@
     },
     status(text) {
       running = true;
-      const refused = Module.driveError
-        ? ` The browser refused its storage (${Module.driveError.name || Module.driveError}): the game cannot keep its best ten.`
-        : '';
-      say(text + refused);
+      say(text + storageRefused());
+      readyShown = true;
     },
     ended(exitStatus) {
       running = false;
@@ -173,6 +180,8 @@
       }
     };
     node.connect(audio.destination);
+    // The greeting says the sound waits for a key; now it has come.
+    if (readyShown) say(`Sound ready (@ turns it off and on). F11: full screen.${storageRefused()}`);
     audio.resume().catch(() => {});
   }
 

@@ -1,14 +1,17 @@
 // Aliasing of a steady square tone, measured from its spectrum: a sampled
 // square keeps only its harmonics (odd multiples of the pitch) below half the
 // sample rate; anything else is the folded image of a harmonic above it. Used
-// by the voice's tests and the sound benchmark.
+// by the voice's tests and the sound benchmark, with the other measures of
+// rendered sound those tests share.
 #pragma once
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "console/music.h"
@@ -82,6 +85,25 @@ inline double toneAliasDbc(int frequency, const VoiceSettings& settings, std::si
   std::vector<float> x(samples);
   voice.render(x);
   return worstAliasDbc(x, soundedFrequency(frequency), settings.rate);
+}
+
+// Frequency of the wave in [from, to) from its first and last rising zero
+// crossings, each placed between samples by linear interpolation.
+inline double measuredFrequency(const std::vector<float>& x, uint64_t from, uint64_t to, int rate) {
+  std::vector<double> rises;
+  for (uint64_t i = from + 1; i < to; ++i) {
+    if (x[i - 1] < 0 && x[i] >= 0) rises.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+  }
+  if (rises.size() < 2) return 0.0;
+  return (static_cast<double>(rises.size()) - 1) * rate / (rises.back() - rises.front());
+}
+
+// The sound entries a music string makes, in order.
+inline std::vector<SoundEntry> tuneEntries(std::string_view music) {
+  std::vector<SoundEntry> out;
+  MusicState state;
+  interpretMusic(music, state, [&](const SoundEntry& e, bool) { out.push_back(e); });
+  return out;
 }
 
 }  // namespace gd::test

@@ -17,6 +17,7 @@
 #include "console/sound_clock.h"
 #include "console/sound_engine.h"
 #include "frontends/audio/sdl_sound.h"
+#include "support/spectrum.h"
 #include "support/test_console.h"
 
 namespace gd {
@@ -45,15 +46,6 @@ struct AudioDriver {
   }
   test::TempDir dir;
 };
-
-double risingEdgesPerSecond(const std::vector<float>& x, uint64_t from, uint64_t to, int rate) {
-  std::vector<double> rises;
-  for (uint64_t i = from + 1; i < to; ++i) {
-    if (x[i - 1] < 0 && x[i] >= 0) rises.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
-  }
-  if (rises.size() < 2) return 0.0;
-  return (static_cast<double>(rises.size()) - 1) * rate / (rises.back() - rises.front());
-}
 
 // Notes where the engine laid each entry on the device's voice.
 class LayingRecorder final : public SoundClock {
@@ -84,13 +76,11 @@ TEST(Device, DiskDriverGetsTheStartTuneExactToTheSample) {
   const int rate = device->rate();
   auto owned = std::make_unique<LayingRecorder>(std::move(device));
   LayingRecorder* recorder = owned.get();
-  std::vector<SoundEntry> entries;
+  const char* tune = "MFO3C8F6A14F6C8F6A14F6C6C14C14MB";
+  const std::vector<SoundEntry> entries = test::tuneEntries(tune);
   std::vector<std::pair<uint64_t, uint64_t>> laid;
   {
     SoundEngine engine(std::move(owned));
-    MusicState state;
-    const char* tune = "MFO3C8F6A14F6C8F6A14F6C6C14C14MB";
-    interpretMusic(tune, state, [&](const SoundEntry& e, bool) { entries.push_back(e); });
     engine.play(tune);
     // Let the last entry end, then close the device.
     laid = recorder->laid;
@@ -137,7 +127,7 @@ TEST(Device, DiskDriverGetsTheStartTuneExactToTheSample) {
       for (uint64_t i = from + 1; i < to; ++i) {
         ASSERT_FALSE(x[i] == 0.0f && x[i - 1] == 0.0f) << "gap in a note at step " << step;
       }
-      EXPECT_NEAR(risingEdgesPerSecond(x, from, to, rate), soundedFrequency(e.frequency), 1.0) << e.frequency;
+      EXPECT_NEAR(test::measuredFrequency(x, from, to, rate), soundedFrequency(e.frequency), 1.0) << e.frequency;
     }
   }
 }

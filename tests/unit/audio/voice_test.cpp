@@ -21,23 +21,8 @@ VoiceSettings bare(int rate = 48000) {
   return s;
 }
 
-// Frequency of the wave in [from, to) from its first and last rising zero
-// crossings, each placed between samples by linear interpolation.
-double measuredFrequency(const std::vector<float>& x, uint64_t from, uint64_t to, int rate) {
-  std::vector<double> rises;
-  for (uint64_t i = from + 1; i < to; ++i) {
-    if (x[i - 1] < 0 && x[i] >= 0) rises.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
-  }
-  if (rises.size() < 2) return 0.0;
-  return (static_cast<double>(rises.size()) - 1) * rate / (rises.back() - rises.front());
-}
-
-std::vector<SoundEntry> tuneEntries(std::string_view music) {
-  std::vector<SoundEntry> out;
-  MusicState state;
-  interpretMusic(music, state, [&](const SoundEntry& e, bool) { out.push_back(e); });
-  return out;
-}
+using test::measuredFrequency;
+using test::tuneEntries;
 
 TEST(Voice, BoundariesFollowTheCumulativeStepCount) {
   struct Case {

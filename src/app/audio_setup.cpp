@@ -34,11 +34,8 @@ void addAudioOptions(CLI::App& app, AudioSettings& settings) {
 std::unique_ptr<SoundClock> makeSoundClock(const AudioSettings& settings) {
   if (settings.noAudio) return std::make_unique<MonotonicSoundClock>();
 #ifdef GLIMMER_HAVE_AUDIO  // the WebAssembly build has no sound device of its own
-  VoiceSettings voice;
-  voice.levelDb = settings.volumeDb;
-  voice.speakerFilter = settings.speakerFilter;
   std::string error;
-  if (auto device = SdlSoundClock::open(voice, error)) return device;
+  if (auto device = SdlSoundClock::open(settings.voice(), error)) return device;
   std::cerr << "glimmerdome: no sound device (" << error << "); playing in silence\n";
 #endif
   return std::make_unique<MonotonicSoundClock>();

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "console/sound_clock.h"
+#include "frontends/audio/voice.h"
 
 namespace gd {
 
@@ -12,6 +13,14 @@ struct AudioSettings {
   bool noAudio = false;        // --no-audio: the silent clock on purpose
   double volumeDb = -12.0;     // --volume: output peak of the loudest tone, dBFS
   bool speakerFilter = true;   // --speaker-filter on|off
+
+  // The voice these options ask for, at the default rate (a device sets its own).
+  VoiceSettings voice() const {
+    VoiceSettings v;
+    v.levelDb = volumeDb;
+    v.speakerFilter = speakerFilter;
+    return v;
+  }
 };
 
 void addAudioOptions(CLI::App& app, AudioSettings& settings);

@@ -46,15 +46,12 @@ int runOnPage(CommonOptions common, const AudioSettings& audio) {
   }
   pageKeyFiles = &keyFiles;
   web::WebHost host(*font, common.speed > 0 ? common.speed : pacing::kDefaultSpeed);
-  VoiceSettings voice;
-  voice.levelDb = audio.volumeDb;
-  voice.speakerFilter = audio.speakerFilter;
   MachineOptions machineOptions;
   machineOptions.keyboard = keyFiles.keyboard(15, true);
   if (audio.noAudio) {
     machineOptions.soundClock = std::make_unique<MonotonicSoundClock>();
   } else {
-    machineOptions.soundClock = std::make_unique<web::WebSoundClock>(voice);
+    machineOptions.soundClock = std::make_unique<web::WebSoundClock>(audio.voice());
   }
   Machine machine(host, std::move(machineOptions));
   host.show();

@@ -9,7 +9,12 @@
 //     main-thread task time (DevTools Performance.getMetrics TaskDuration), the
 //     renderer processes' and the whole browser's CPU time (/proc), beside
 //     the same figures for the tab on about:blank;
-//   - the frame time: a key event to the canvas drawn, at the drive question.
+//   - the frame time: a key event to the canvas drawn, at the drive question;
+//   - the floor under those figures: a bare page with a canvas of the game's
+//     size where one cell changes 20 times a second (the game's pass rate),
+//     without and with a running audio output, in the same browser.
+//     Whatever draws the game's frames on a canvas in this browser costs at
+//     least that much.
 // What it cannot measure (the page does not play yet, say) it names.
 //
 //   node tools/web_bench.js [--site build-web/site] [--native build/src/app/glimmerdome]
@@ -159,6 +164,65 @@ async function cpuReport(browser, page, what, during = async () => sleep(options
   row(`the whole browser (/proc utime+stime, ${processes.length} processes)`, sum(processes) - before.all);
 }
 
+// A bare page: the game's canvas size and scaling, one 8x16 cell changed at
+// the game's pass rate; ?sound=1 also runs an oscillator to the speakers.
+const kFloorPage = `<!doctype html><meta charset="utf-8"><title>floor</title><link rel="icon" href="data:,">
+<body style="margin:0;background:#000">
+<canvas id="screen" style="display:block;image-rendering:pixelated"></canvas>
+<script>
+const query = new URLSearchParams(location.search);
+const canvas = document.getElementById('screen');
+canvas.width = Number(query.get('w'));
+canvas.height = Number(query.get('h'));
+canvas.style.width = query.get('cssw');
+canvas.style.height = query.get('cssh');
+const context = canvas.getContext('2d', { alpha: false });
+context.fillRect(0, 0, canvas.width, canvas.height);
+const cell = context.createImageData(8, 16);
+let n = 0;
+setInterval(() => {
+  ++n;
+  for (let i = 0; i < cell.data.length; i += 4) cell.data.set([(n * 37) & 255, i & 255, 0, 255], i);
+  context.putImageData(cell, (n % 80) * 8, (Math.floor(n / 80) % 25) * 16);
+}, 50);
+window.startSound = () => {
+  const audio = new AudioContext();
+  const tone = audio.createOscillator();
+  const level = audio.createGain();
+  level.gain.value = 0.1;
+  tone.connect(level).connect(audio.destination);
+  tone.start();
+  return audio.state;
+};
+</script>`;
+
+async function floorReport(browser, page, work) {
+  const size = await page.evaluate(`(() => {
+    const c = document.getElementById('screen');
+    return c ? { w: c.width, h: c.height, cssw: c.style.width, cssh: c.style.height } : null;
+  })()`);
+  if (!size || !size.w) {
+    notMeasured.push('the floor: the game page had no canvas size to copy');
+    return;
+  }
+  const folder = path.join(work, 'floor');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'index.html'), kFloorPage);
+  const server = await serveFolder(folder);
+  try {
+    await page.open(`${server.url}index.html?${new URLSearchParams(size)}`);
+    await sleep(2000);
+    await cpuReport(browser, page, `the floor: a bare ${size.w}x${size.h} canvas (shown ${size.cssw} by ${size.cssh}), ` +
+                    'one cell changed 20 times a second');
+    await page.press(keyEvent('Space'));  // the gesture that lets sound start
+    const state = await page.evaluate('startSound()');
+    await sleep(1000);
+    await cpuReport(browser, page, `the floor with sound: the same, and an oscillator playing (audio ${state})`);
+  } finally {
+    server.close();
+  }
+}
+
 function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))];
 }
@@ -235,8 +299,8 @@ async function main() {
     await page.send('Performance.enable');
     await sleep(3000);  // the browser's own start-up work settles
     await cpuReport(browser, page, 'of the same tab on about:blank, for comparison');
-    await page.send('Page.addScriptToEvaluateOnNewDocument',
-                    { source: probeSource(pictureHash(rgbaOf(screens.welcome))) });
+    const probe = await page.send('Page.addScriptToEvaluateOnNewDocument',
+                                  { source: probeSource(pictureHash(rgbaOf(screens.welcome))) });
     const plays = await loadTime(page, server.url, 'first visit (empty storage)');
     if (plays) await loadTime(page, null, 'reload');
     if (!plays) {
@@ -270,6 +334,9 @@ async function main() {
           await sleep(400);
         }
       });
+      // The floor page runs without the probe (which watches the canvas).
+      await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: probe.identifier });
+      await floorReport(browser, page, work);
     }
     if (page.errors.length > 0) say(`Errors in the page's console: ${page.errors.length} (first: ${page.errors[0]})`);
   } catch (error) {

@@ -2,8 +2,10 @@
 // events and, at each `screen NAME` step, waits for the canvas to show exactly
 // the pixels of the native game's --screenshot of the script up to that step.
 // An idle step waits as long as that many passes of the game's loop. Keys
-// after the last screen step must change the canvas. Any error in the page's
-// console during the run fails it.
+// after the last screen step must change the canvas. A script that ends on a
+// screen step also takes the page's downloads: the recording must replay
+// natively to the canvas's picture, and the best ten must be the table
+// loaded. Any error in the page's console during the run fails it.
 //
 //   node browser_test.js --site DIR --native BIN --work DIR --script FILE
 //                        [--load-scores HISCORE.DAT] [--timeout SECONDS]
@@ -90,6 +92,48 @@ async function loadScores(page, file) {
   console.log(`loaded ${file} through "Load best ten" and reloaded the page`);
 }
 
+// Clicks a page control that downloads a file and returns the file's bytes.
+async function download(browser, page, selector, folder) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.click(selector);
+  for (let waited = 0; waited < 10000; waited += 100) {
+    const done = fs.readdirSync(folder).filter((f) => !f.endsWith('.crdownload'));
+    if (done.length > 0) {
+      await sleep(100);  // written whole before it is renamed, but be sure
+      return { name: done[0], bytes: fs.readFileSync(path.join(folder, done[0])) };
+    }
+    await sleep(100);
+  }
+  throw new Error(`${selector} downloaded nothing within 10 s`);
+}
+
+// Where the script ends on a screen that waits for a key, the page's two
+// downloads are checked as a player would use them: the recording, played by
+// the native game, ends on the picture the canvas shows; the best ten is the
+// table the page holds, byte for byte.
+async function checkDownloads(browser, page, steps, options, drives) {
+  if (steps[steps.length - 1].kind !== 'screen') return;
+  const shown = await page.canvas();
+  const recording = await download(browser, page, '#save-recording', path.join(options.work, 'downloads'));
+  const lines = recording.bytes.toString('utf8').split(/\r?\n/).filter((l) => l !== '');
+  const replayed = nativeScreenshot({ bin: options.native, lines, work: options.work, name: 'recording', drives });
+  const result = comparePictures(shown, replayed);
+  if (!result.same && !result.cursorOnly) {
+    throw new Error(`the downloaded recording ${recording.name}, played natively, does not end on the canvas's ` +
+                    `picture (${result.differing} pixels differ; see ${path.join(options.work, 'recording.keys')})`);
+  }
+  console.log(`"Save recording" gave ${recording.name}; played natively it ends on the canvas's picture`);
+  if (options.loadScores) {
+    const table = await download(browser, page, '#save-scores', path.join(options.work, 'downloads'));
+    if (!table.bytes.equals(fs.readFileSync(options.loadScores))) {
+      throw new Error(`"Save best ten" gave ${table.name}, not the bytes of the table loaded`);
+    }
+    console.log(`"Save best ten" gave ${table.name}, the loaded table byte for byte`);
+  }
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   if (!fs.existsSync(path.join(options.site, 'index.html'))) {
@@ -119,6 +163,7 @@ async function main() {
     }
     await playScript(page, steps, expected, options);
     await checkPlayGoesOn(page, steps, expected);
+    await checkDownloads(browser, page, steps, options, drives);
     await sleep(200);  // errors from the last frames still reach the log
   } finally {
     const errors = page ? page.errors : [];

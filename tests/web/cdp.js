@@ -401,6 +401,21 @@ class Page {
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
   }
 
+  // A mouse click in the middle of the element the selector names, as a
+  // player's click (a user gesture to the page).
+  async click(selector) {
+    const box = await this.evaluate(`(() => {
+      const e = document.querySelector(${JSON.stringify(selector)});
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    })()`);
+    if (!box) throw new Error(`the page has no ${selector}`);
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await this.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+    }
+  }
+
   // Chooses files in the file input the selector names (its change event fires).
   async chooseFiles(selector, files) {
     const { root } = await this.send('DOM.getDocument', { depth: 0 });

@@ -401,9 +401,8 @@ class Page {
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
   }
 
-  // A mouse click in the middle of the element the selector names, as a
-  // player's click (a user gesture to the page).
-  async click(selector) {
+  // The middle of the element the selector names, in the page's CSS pixels.
+  async centre(selector) {
     const box = await this.evaluate(`(() => {
       const e = document.querySelector(${JSON.stringify(selector)});
       if (!e) return null;
@@ -411,9 +410,23 @@ class Page {
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     })()`);
     if (!box) throw new Error(`the page has no ${selector}`);
+    return box;
+  }
+
+  // A mouse click in the middle of the element, as a player's click (a user
+  // gesture to the page).
+  async click(selector) {
+    const { x, y } = await this.centre(selector);
     for (const type of ['mousePressed', 'mouseReleased']) {
-      await this.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+      await this.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
     }
+  }
+
+  // A finger's tap in the middle of the element (touch emulation must be on).
+  async tap(selector) {
+    const { x, y } = await this.centre(selector);
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
   // Chooses files in the file input the selector names (its change event fires).

@@ -1,0 +1,82 @@
+// Plays the first screens on the web page as a phone held sideways would: a
+// small high-density touch screen, no keyboard. The on-screen keys must be
+// shown, and taps on them and answers sent from the text field must move the
+// game exactly as the native game's keys do (the canvas equal to its
+// --screenshot at each step). Any error in the page's console fails it.
+//
+//   node touch_test.js --site DIR --native BIN --work DIR
+// Status 0 passed, 1 failed, 77 skipped (no page built).
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const { Browser, serveFolder, sleep } = require('./cdp');
+const { nativeScreenshot } = require('./native');
+const { awaitScreen } = require('./screens');
+
+async function main() {
+  const options = { timeout: 20 };
+  for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+  for (const needed of ['site', 'native', 'work']) {
+    if (!options[needed]) throw new Error(`--${needed} is needed`);
+  }
+  if (!fs.existsSync(path.join(options.site, 'index.html'))) {
+    console.log(`skipped: no page at ${options.site} (bash tools/web.sh builds it)`);
+    return 77;
+  }
+  fs.rmSync(options.work, { recursive: true, force: true });
+  fs.mkdirSync(options.work, { recursive: true });
+  const instructions = path.join(options.site, 'INSTRUC.TXT');
+  const seeded = fs.existsSync(instructions) ? { 'INSTRUC.TXT': instructions } : {};
+  const drives = { A: seeded, B: seeded };
+  const native = (name, lines) => nativeScreenshot({ bin: options.native, lines, work: options.work, name, drives });
+
+  const server = await serveFolder(options.site);
+  const browser = await Browser.launch({ profileIn: options.work });
+  let page = null;
+  try {
+    page = await browser.newPage();
+    await page.send('Emulation.setDeviceMetricsOverride',
+                    { width: 915, height: 412, deviceScaleFactor: 2.625, mobile: true });
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await page.open(server.url);
+    const shown = await page.evaluate("getComputedStyle(document.getElementById('touch-keys')).display");
+    if (shown === 'none') throw new Error('a touch screen without a keyboard is not shown the on-screen keys');
+
+    const steps = [
+      ['welcome', [], null],
+      ['drive_question', ['key Space'], async () => page.tap('#touch-keys button[data-key="Space"]')],
+      // An answer typed in the field is sent with Enter after it.
+      ['title', ['key Space', 'type b', 'key Enter'], async () => {
+        await page.tap('#typed-text');
+        await page.send('Input.insertText', { text: 'b' });
+        await page.tap('#typed button[type="submit"]');
+      }],
+      // The title asks for G alone: an answer from the field would bring an
+      // Enter that the next question takes.
+      ['hints_question', ['key Space', 'type b', 'key Enter', 'key G', 'idle 1'],
+       async () => page.tap('#touch-keys button[data-key="G"]')],
+      ['instructions', ['key Space', 'type b', 'key Enter', 'key G', 'idle 1', 'key Y'],
+       async () => page.tap('#touch-keys button[data-key="Y"]')],
+    ];
+    for (const [name, lines, act] of steps) {
+      if (act) await act();
+      console.log(await awaitScreen(page, name, native(name, lines), options));
+    }
+    await sleep(200);  // errors from the last frames still reach the log
+  } finally {
+    const errors = page ? page.errors : [];
+    await browser.shutdown();
+    server.close();
+    if (errors.length > 0) {
+      console.error(`errors in the page's console:\n  ${errors.join('\n  ')}`);
+      process.exitCode = 1;
+    }
+  }
+  return process.exitCode || 0;
+}
+
+main().then((status) => process.exit(status), (error) => {
+  console.error(`touch_test: ${error.message}`);
+  process.exit(1);
+});

@@ -2,7 +2,8 @@
 // small high-density touch screen, no keyboard. The on-screen keys must be
 // shown, and taps on them and answers sent from the text field must move the
 // game exactly as the native game's keys do (the canvas equal to its
-// --screenshot at each step). Any error in the page's console fails it.
+// --screenshot at each step); held upright, the page asks to turn it. Any
+// error in the page's console fails it.
 //
 //   node touch_test.js --site DIR --native BIN --work DIR
 // Status 0 passed, 1 failed, 77 skipped (no page built).
@@ -40,8 +41,9 @@ async function main() {
                     { width: 915, height: 412, deviceScaleFactor: 2.625, mobile: true });
     await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     await page.open(server.url);
-    const shown = await page.evaluate("getComputedStyle(document.getElementById('touch-keys')).display");
-    if (shown === 'none') throw new Error('a touch screen without a keyboard is not shown the on-screen keys');
+    const shown = (id) => page.evaluate(`getComputedStyle(document.getElementById('${id}')).display !== 'none'`);
+    if (!(await shown('touch-keys'))) throw new Error('a touch screen without a keyboard is not shown the on-screen keys');
+    if (await shown('turn-hint')) throw new Error('a phone held sideways is still asked to turn');
 
     const steps = [
       ['welcome', [], null],
@@ -63,6 +65,11 @@ async function main() {
       if (act) await act();
       console.log(await awaitScreen(page, name, native(name, lines), options));
     }
+    // Held upright, the screen is small: the page says to turn it.
+    await page.send('Emulation.setDeviceMetricsOverride',
+                    { width: 412, height: 915, deviceScaleFactor: 2.625, mobile: true });
+    await sleep(200);
+    if (!(await shown('turn-hint'))) throw new Error('a phone held upright is not told to turn sideways');
     await sleep(200);  // errors from the last frames still reach the log
   } finally {
     const errors = page ? page.errors : [];

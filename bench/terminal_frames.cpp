@@ -19,6 +19,9 @@ using gd::term::ColorMode;
 using gd::term::CursorView;
 using gd::term::VtRenderer;
 
+// The terminal is exactly as wide as the screen.
+constexpr int kTermCols = TextScreen::kCols;
+
 void put(TextScreen& s, int row, int col, uint8_t code) {
   s.locate(row, col);
   s.print(std::string(1, static_cast<char>(code)));
@@ -79,6 +82,7 @@ void BM_Frame(benchmark::State& state, Scenario sc, ColorMode mode) {
   TextScreen screen;
   drawGame(screen);
   VtRenderer renderer(mode);
+  renderer.setOrigin(0, 0, kTermCols);
   renderer.setSyncOutput(true);
   std::string out;
   renderer.frame(screen.cells(), true, CursorView{}, out);
@@ -124,6 +128,7 @@ void BM_WholeGame(benchmark::State& state, const std::vector<gd::bench::Frame>& 
   std::size_t total = 0, blink = 0, first = 0;
   for (auto _ : state) {
     VtRenderer renderer(mode);
+    renderer.setOrigin(0, 0, kTermCols);
     renderer.setSyncOutput(true);
     total = blink = 0;
     std::string out;

@@ -31,6 +31,7 @@ using gd::fuzz::hex;
 constexpr int kRows = TextScreen::kRows;
 constexpr int kCols = TextScreen::kCols;
 constexpr int kMaxOrigin = 3;
+constexpr int kTermCols = kCols + kMaxOrigin;
 
 // Written out here, independently of the renderer's own tables.
 constexpr uint32_t kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
@@ -65,14 +66,14 @@ void checkBytes(std::string_view out) {
           FUZZ_CHECK(at(k) == 0x1B && k + 1 < out.size() && at(k + 1) == '\\', "bad string end: " + hex(out.substr(i, 32)));
           i = k + 2;
         }
-      } else if (kind == 'M') {
+      } else if (kind == 'M' || kind == 'H') {
         i += 2;
       } else {
         FUZZ_CHECK(false, "ESC outside a sequence: " + hex(out.substr(i, 16)));
       }
       continue;
     }
-    if (b == '\r' || b == '\n' || b == '\b') {
+    if (b == '\r' || b == '\n' || b == '\b' || b == '\t') {
       ++i;
       continue;
     }
@@ -185,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   r.setSyncOutput((settings & 4) != 0);
   int top = (settings >> 3) & kMaxOrigin;
   int left = (settings >> 5) & kMaxOrigin;
-  r.setOrigin(top, left);
-  gd::test::VtermView vt(kRows + kMaxOrigin, kCols + kMaxOrigin);
+  r.setOrigin(top, left, kTermCols);
+  gd::test::VtermView vt(kRows + kMaxOrigin, kTermCols);
 
   Cells cells;
   cells.fill(Cell{});
@@ -248,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const uint8_t o = in.byte();
         top = o & kMaxOrigin;
         left = (o >> 2) & kMaxOrigin;
-        r.setOrigin(top, left);
+        r.setOrigin(top, left, kTermCols);
         break;
       }
       case 8: r.setSyncOutput((in.byte() & 1) != 0); break;

@@ -238,7 +238,7 @@ void TerminalHost::updateSize() {
     return;
   }
   // Centred in a larger window; every resize repaints everything.
-  renderer_.setOrigin((size.rows - TextScreen::kRows) / 2, (size.cols - TextScreen::kCols) / 2);
+  renderer_.setOrigin((size.rows - TextScreen::kRows) / 2, (size.cols - TextScreen::kCols) / 2, size.cols);
   renderer_.invalidate();
   requestRepaint();
 }

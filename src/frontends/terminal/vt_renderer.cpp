@@ -126,10 +126,11 @@ bool VtRenderer::hasVisibleBlink(const TextScreen::Cells& cells) {
   return false;
 }
 
-void VtRenderer::setOrigin(int top, int left) {
-  if (top == top_ && left == left_) return;
+void VtRenderer::setOrigin(int top, int left, int termCols) {
+  if (top == top_ && left == left_ && termCols == termCols_) return;
   top_ = top;
   left_ = left;
+  termCols_ = termCols;
   invalidate();
 }
 
@@ -371,12 +372,14 @@ std::vector<int> VtRenderer::plan(const Want& want, const std::vector<int>& cell
 }
 
 void VtRenderer::clearInBlack(std::string& out) {
+  if (clearFirst_) {
+    out += "\x1b[0m";  // whatever attributes were left on
+    penFg_ = penBg_ = -1;
+    // Someone may have set other stops (or the terminal's were never ours).
+    if (termCols_ > 0) setTabStops(out);
+  }
   if (top_ == 0 && left_ == 0) {
     // The erase takes the pen's background (every terminal we speak to does).
-    if (clearFirst_) {
-      out += "\x1b[0m";  // whatever attributes were left on
-      penFg_ = penBg_ = -1;
-    }
     setPen(kAnyInk, 0, out);
     out += "\x1b[H\x1b[2J";
     curRow_ = curCol_ = 1;
@@ -384,8 +387,7 @@ void VtRenderer::clearInBlack(std::string& out) {
     // Centred in a larger window: the surround keeps the terminal's own
     // colours, our 80x25 is erased row by row in black.
     if (clearFirst_) {
-      out += "\x1b[0m\x1b[H\x1b[2J";
-      penFg_ = penBg_ = -1;
+      out += "\x1b[H\x1b[2J";
       curRow_ = curCol_ = -1;
     }
     setPen(kAnyInk, 0, out);
@@ -397,6 +399,17 @@ void VtRenderer::clearInBlack(std::string& out) {
   shadow_.fill(kBlank);
   known_.fill(true);
   clearFirst_ = false;
+}
+
+void VtRenderer::setTabStops(std::string& out) const {
+  // Each stop by a move forward from the last, starting from the first
+  // column; the terminal is left with the stops it comes with.
+  out += "\x1b[3g\r\x1bH";
+  for (int col = 1 + kTabWidth; col <= termCols_; col += kTabWidth) {
+    out += "\x1b[";
+    appendNumber(out, kTabWidth);
+    out += "C\x1bH";
+  }
 }
 
 int VtRenderer::eraseRun(const Want& want, int row, int col, std::string& out) {
@@ -460,15 +473,6 @@ VtRenderer::Motion joined(const VtRenderer::Motion& a, const VtRenderer::Motion&
   return m;
 }
 
-// Across a terminal row from its first column: forward moves, or an
-// absolute column.
-VtRenderer::Motion fromFirstColumn(int termCol) {
-  if (termCol == 1) return {};
-  VtRenderer::Motion best = csiMotion(termCol - 1, 'C');
-  keepShorter(best, csiMotion(termCol, 'G'));
-  return best;
-}
-
 }  // namespace
 
 // The bytes that rewrite the cells from fromCol up to toCol as they stand,
@@ -490,11 +494,45 @@ bool VtRenderer::rewrite(int row, int fromCol, int toCol, int penFg, int penBg, 
   return true;
 }
 
+// The shortest of: a move forward, back or by backspaces, or rewriting the
+// cells in between where they are ours; an absolute column; horizontal tabs
+// to a stop on our screen followed by one of those relative moves.
+VtRenderer::Motion VtRenderer::across(const Pos& from, int row, int at, int col) const {
+  const int termCol = left_ + col;
+  const auto relative = [&](int start) {
+    Motion m;
+    if (termCol > start) {
+      m = csiMotion(termCol - start, 'C');
+      Motion text;
+      if (start > left_ && rewrite(row, start - left_, col, from.fg, from.bg, text)) keepShorter(m, text);
+    } else if (termCol < start) {
+      m = csiMotion(start - termCol, 'D');
+      if (start - termCol < m.n) m = repeated('\b', start - termCol);
+    }
+    return m;
+  };
+  Motion best = relative(at);
+  if (termCol == at) return best;
+  keepShorter(best, csiMotion(termCol, 'G'));
+  if (termCols_ > 0) {
+    // Stops stand every kTabWidth columns from the first (as the first frame
+    // set them); each tab goes to the next, up to the first at or past the
+    // cell. Only the last two can win: a tab fewer costs a longer move.
+    int stop = at;
+    for (int tabs = 1; stop < termCol && tabs < best.n; ++tabs) {
+      stop = (stop - 1) / kTabWidth * kTabWidth + kTabWidth + 1;
+      if (stop > left_ + kCols) break;
+      if (stop > left_ && stop > termCol - kTabWidth) keepShorter(best, joined(repeated('\t', tabs), relative(stop)));
+    }
+  }
+  return best;
+}
+
 // The shortest of: an absolute move; a move along the column (line feeds,
 // reverse indexes, up/down sequences or an absolute row) followed by one
-// along the row from where the cursor stands (forward, back, backspaces, an
-// absolute column, or rewriting the cells in between); a carriage return or
-// next/previous-line sequence followed by a move from the row's start.
+// along the row from where the cursor stands; a carriage return or
+// next/previous-line sequence followed by a move along the row from its
+// first column.
 VtRenderer::Motion VtRenderer::bestMove(const Pos& from, int row, int col) const {
   const int fromRow = from.row;
   const int fromCol = from.col;
@@ -526,25 +564,13 @@ VtRenderer::Motion VtRenderer::bestMove(const Pos& from, int row, int col) const
   }
   if (down != 0) keepShorter(vertical, csiMotion(termRow, 'd'));
 
-  const Motion fromStart = fromFirstColumn(termCol);
+  const Motion fromStart = across(from, row, 1, col);
   keepShorter(best, joined(joined(repeated('\r', 1), vertical), fromStart));
   if (down != 0) keepShorter(best, joined(csiMotion(down > 0 ? down : -down, down > 0 ? 'E' : 'F'), fromStart));
 
   // From where the cursor stands, unless it is past the last column (where
   // terminals differ: pending wrap or not).
-  if (fromCol > 0 && fromCol <= kCols) {
-    Motion across;
-    if (col > fromCol) {
-      across = csiMotion(col - fromCol, 'C');
-      Motion text;
-      if (rewrite(row, fromCol, col, from.fg, from.bg, text)) keepShorter(across, text);
-    } else if (col < fromCol) {
-      across = csiMotion(fromCol - col, 'D');
-      if (fromCol - col < across.n) across = repeated('\b', fromCol - col);
-    }
-    if (col != fromCol) keepShorter(across, csiMotion(termCol, 'G'));
-    keepShorter(best, joined(vertical, across));
-  }
+  if (fromCol > 0 && fromCol <= kCols) keepShorter(best, joined(vertical, across(from, row, left_ + fromCol, col)));
   return best;
 }
 

@@ -67,6 +67,9 @@ class VtRenderer {
   // order only (planning takes time in the square of the cells).
   static constexpr int kPlanMax = 64;
   static constexpr int kPlanPasses = 4;
+  // A first frame sets the terminal's tab stops this many columns apart
+  // (as terminals come), so horizontal tabs can move the cursor.
+  static constexpr int kTabWidth = 8;
 
   explicit VtRenderer(ColorMode mode = ColorMode::Ansi16,
                       CursorDialect dialect = CursorDialect::Xterm);
@@ -78,8 +81,10 @@ class VtRenderer {
   static bool hasVisibleBlink(const TextScreen::Cells& cells);
 
   void setSyncOutput(bool on) { sync_ = on; }
-  // Top-left terminal cell of the screen, 0-based; a change repaints all.
-  void setOrigin(int top, int left);
+  // Top-left terminal cell of the screen, 0-based, and the terminal's width
+  // in columns (0 when unknown: then no tab stop is set or used); a change
+  // repaints all.
+  void setOrigin(int top, int left, int termCols);
   int originTop() const { return top_; }
   int originLeft() const { return left_; }
   // Forgets what the terminal shows: the next frame clears the terminal and
@@ -108,6 +113,8 @@ class VtRenderer {
   };
   Pos here() const { return Pos{curRow_, curCol_, penFg_, penBg_}; }
   Motion bestMove(const Pos& from, int row, int col) const;
+  // Along the cursor's row from terminal column `at` to the cell's column.
+  Motion across(const Pos& from, int row, int at, int col) const;
   bool rewrite(int row, int fromCol, int toCol, int penFg, int penBg, Motion& m) const;
   // Writes every wanted cell the terminal does not show yet, in screen order,
   // grouped by colour, or in the planned order; returns the bytes spent on
@@ -119,6 +126,8 @@ class VtRenderer {
   std::vector<int> plan(const Want& want, const std::vector<int>& cells) const;
   // The whole screen blank in black, for a first frame or a big change.
   void clearInBlack(std::string& out);
+  // Clears every tab stop and sets one each kTabWidth columns.
+  void setTabStops(std::string& out) const;
   // Erases the run of like spaces wanted from `col` in one sequence when
   // enough of it changed; returns the column after it (`col` when not).
   int eraseRun(const Want& want, int row, int col, std::string& out);
@@ -133,6 +142,7 @@ class VtRenderer {
   bool sync_ = false;
   int top_ = 0;
   int left_ = 0;
+  int termCols_ = 0;
   std::array<Shown, TextScreen::kRows * TextScreen::kCols> shadow_{};
   std::array<bool, TextScreen::kRows * TextScreen::kCols> known_{};
   bool clearFirst_ = true;

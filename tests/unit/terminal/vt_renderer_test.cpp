@@ -148,7 +148,7 @@ TEST_P(RendererRandom, TerminalShowsTheScreenAfterEveryFrame) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   VtRenderer r(rc.mode);
   r.setSyncOutput(rc.sync);
-  r.setOrigin(rc.top, rc.left);
+  r.setOrigin(rc.top, rc.left, kCols + rc.left * 2);
   VtermView vt(kRows + rc.top * 2, kCols + rc.left * 2);
   Cells cells = gameScreen();
   for (int frame = 0; frame < 300; ++frame) {
@@ -326,7 +326,7 @@ class RendererMotion : public ::testing::TestWithParam<MotionCase> {};
 TEST_P(RendererMotion, TakesTheShortestMoveAndLandsOnTheCell) {
   const MotionCase mc = GetParam();
   VtRenderer r;
-  r.setOrigin(mc.top, mc.left);
+  r.setOrigin(mc.top, mc.left, kCols + mc.left * 2);
   VtermView vt(kRows + mc.top * 2, kCols + mc.left * 2);
   Cells cells = blankScreen();
   putText(cells, 11, 21, "abc");
@@ -347,11 +347,48 @@ INSTANTIATE_TEST_SUITE_P(
                       MotionCase{"PreviousLine", 0, 0, 20, 40, 12, 1, "\x1b[8F"},
                       MotionCase{"AbsoluteRow", 0, 0, 15, 40, 3, 40, "\x1b[3d\b"},
                       MotionCase{"AbsoluteRowBelowAnOrigin", 3, 7, 15, 40, 3, 40, "\x1b[6d\b"},
-                      MotionCase{"RewriteAfterALineFeed", 0, 0, 10, 20, 11, 24, "\nabc"},
+                      MotionCase{"RewriteAfterALineFeed", 0, 0, 10, 20, 11, 23, "\nab"},
                       MotionCase{"RewriteBesideAnOrigin", 2, 3, 10, 20, 11, 24, "\nabc"},
                       MotionCase{"TopRowLeavesItsNumberOut", 0, 0, 20, 4, 1, 40, "\x1b[;40H"},
-                      MotionCase{"PastTheLastColumnOnlyAbsolute", 0, 0, 10, 80, 9, 80, "\x1b[9;80H"}),
+                      MotionCase{"PastTheLastColumnOnlyAbsolute", 0, 0, 10, 80, 9, 80, "\x1b[9;80H"},
+                      MotionCase{"TabsThenBackspace", 0, 0, 10, 20, 10, 32, "\t\t\b"},
+                      MotionCase{"TabsAfterACarriageReturn", 0, 0, 10, 60, 11, 17, "\r\n\t\t"},
+                      MotionCase{"TabsBesideAnOrigin", 2, 3, 10, 20, 10, 30, "\t\t"},
+                      MotionCase{"NoTabToAStopPastTheScreen", 0, 7, 10, 74, 10, 80, "\x1b[5C"},
+                      MotionCase{"RewriteAfterACarriageReturn", 0, 0, 10, 60, 11, 3, "\r\n  "}),
     [](const ::testing::TestParamInfo<MotionCase>& c) { return std::string(c.param.name); });
+
+// Whatever tab stops the terminal had (none, every 4 columns, a few odd
+// ones), the picture is exact once moves by tab are used, and the terminal
+// is left with a stop every 8 columns.
+TEST(Renderer, TabStopsSetOtherwiseAreMadeStandard) {
+  std::string everyFour = "\x1b[3g\r";
+  for (int c = 5; c < kCols; c += 4) everyFour += "\x1b[" + std::to_string(c) + "G\x1bH";
+  const struct {
+    std::string stops;
+    int top, left;
+  } cases[] = {{"\x1b[3g", 0, 0},
+               {everyFour, 0, 0},
+               {"\x1b[3g\r\x1b[5G\x1bH\x1b[13G\x1bH\x1b[30G\x1bH\x1b[70G\x1bH", 1, 3}};
+  // Each cell changes alone; most are reached by tabs from the one before.
+  const int changes[][2] = {{10, 20}, {10, 32}, {11, 17}, {11, 42}, {14, 57}, {15, 9}, {15, 66}};
+  for (const auto& tc : cases) {
+    VtRenderer r;
+    r.setOrigin(tc.top, tc.left, kCols + tc.left * 2);
+    VtermView vt(kRows + tc.top * 2, kCols + tc.left * 2);
+    vt.feed(tc.stops);
+    Cells cells = gameScreen();
+    vt.feed(render(r, cells));
+    for (const auto& at : changes) {
+      put(cells, at[0], at[1], 'x', 0x0E);
+      vt.feed(render(r, cells));
+      EXPECT_EQ(differences(vt, cells, true, ColorMode::Ansi16, tc.top, tc.left), "")
+          << "after (" << at[0] << "," << at[1] << ") with stops " << ::testing::PrintToString(tc.stops);
+    }
+    vt.feed("\r\t\t\t");
+    EXPECT_EQ(vt.cursorCol(), 25) << ::testing::PrintToString(tc.stops);
+  }
+}
 
 TEST(Renderer, InvalidateRepaintsEverything) {
   Cells cells = gameScreen();

@@ -49,27 +49,27 @@ void checkBytes(std::string_view out) {
   while (i < out.size()) {
     const uint8_t b = at(i);
     if (b == 0x1B) {
-      FUZZ_CHECK(i + 1 < out.size(), "ESC at the end: " + hex(out.substr(i)));
+      FUZZ_CHECK(i + 1 < out.size(), std::string("ESC at the end: ") + hex(out.substr(i)));
       const uint8_t kind = at(i + 1);
       std::size_t k = i + 2;
       if (kind == '[') {
         while (k < out.size() && at(k) >= 0x30 && at(k) <= 0x3F) ++k;
         while (k < out.size() && at(k) >= 0x20 && at(k) <= 0x2F) ++k;
-        FUZZ_CHECK(k < out.size() && at(k) >= 0x40 && at(k) <= 0x7E, "broken CSI: " + hex(out.substr(i, 32)));
+        FUZZ_CHECK(k < out.size() && at(k) >= 0x40 && at(k) <= 0x7E, std::string("broken CSI: ") + hex(out.substr(i, 32)));
         i = k + 1;
       } else if (kind == ']' || kind == 'P') {
         while (k < out.size() && at(k) >= 0x20 && at(k) != 0x7F) ++k;
-        FUZZ_CHECK(k < out.size(), "unended string sequence: " + hex(out.substr(i, 32)));
+        FUZZ_CHECK(k < out.size(), std::string("unended string sequence: ") + hex(out.substr(i, 32)));
         if (at(k) == 0x07 && kind == ']') {
           i = k + 1;
         } else {
-          FUZZ_CHECK(at(k) == 0x1B && k + 1 < out.size() && at(k + 1) == '\\', "bad string end: " + hex(out.substr(i, 32)));
+          FUZZ_CHECK(at(k) == 0x1B && k + 1 < out.size() && at(k + 1) == '\\', std::string("bad string end: ") + hex(out.substr(i, 32)));
           i = k + 2;
         }
       } else if (kind == 'M' || kind == 'H') {
         i += 2;
       } else {
-        FUZZ_CHECK(false, "ESC outside a sequence: " + hex(out.substr(i, 16)));
+        FUZZ_CHECK(false, std::string("ESC outside a sequence: ") + hex(out.substr(i, 16)));
       }
       continue;
     }
@@ -77,7 +77,7 @@ void checkBytes(std::string_view out) {
       ++i;
       continue;
     }
-    FUZZ_CHECK(b >= 0x20 && b != 0x7F, "control byte in text: " + hex(out.substr(i, 16)));
+    FUZZ_CHECK(b >= 0x20 && b != 0x7F, std::string("control byte in text: ") + hex(out.substr(i, 16)));
     if (b < 0x80) {
       ++i;
       continue;
@@ -94,14 +94,14 @@ void checkBytes(std::string_view out) {
       len = 4;
       cp = b & 0x07;
     }
-    FUZZ_CHECK(len != 0 && i + len <= out.size(), "bad UTF-8: " + hex(out.substr(i, 8)));
+    FUZZ_CHECK(len != 0 && i + len <= out.size(), std::string("bad UTF-8: ") + hex(out.substr(i, 8)));
     for (std::size_t k = 1; k < len; ++k) {
-      FUZZ_CHECK((at(i + k) & 0xC0) == 0x80, "bad UTF-8: " + hex(out.substr(i, 8)));
+      FUZZ_CHECK((at(i + k) & 0xC0) == 0x80, std::string("bad UTF-8: ") + hex(out.substr(i, 8)));
       cp = (cp << 6) | (at(i + k) & 0x3F);
     }
     const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    FUZZ_CHECK(cp >= least[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF), "bad UTF-8: " + hex(out.substr(i, 8)));
-    FUZZ_CHECK(cp >= 0xA0, "C1 control in text: " + hex(out.substr(i, 8)));
+    FUZZ_CHECK(cp >= least[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF), std::string("bad UTF-8: ") + hex(out.substr(i, 8)));
+    FUZZ_CHECK(cp >= 0xA0, std::string("C1 control in text: ") + hex(out.substr(i, 8)));
     i += len;
   }
 }
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     std::string again;
     r.frame(cells, blinkOn, cursor, again);
-    FUZZ_CHECK(again.empty(), "an unchanged frame wrote " + hex(again));
+    FUZZ_CHECK(again.empty(), std::string("an unchanged frame wrote ") + hex(again));
   };
 
   int ops = 0;

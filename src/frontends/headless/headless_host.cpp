@@ -1,5 +1,6 @@
 #include "frontends/headless/headless_host.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -9,8 +10,43 @@
 #include "console/errors.h"
 
 namespace gd::headless {
+namespace {
+
+volatile sig_atomic_t endAsked = 0;
+
+void onEndSignal(int sig) {
+  if (endAsked != 0) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  endAsked = sig;
+}
+
+void endIfAsked() {
+  if (endAsked != 0) throw HostClosed{};
+}
+
+}  // namespace
+
+void HeadlessHost::catchEndSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
+}
+
+int HeadlessHost::endSignal() { return endAsked; }
 
 void HeadlessHost::fetchKeys(Keyboard&, bool) { throw HostClosed{}; }
+
+void HeadlessHost::pace(Pace) { endIfAsked(); }
+
+void HeadlessHost::waitAWhile(Keyboard&, std::chrono::microseconds) { endIfAsked(); }
 
 ScriptPlayer::ScriptPlayer(std::vector<Step> steps)
     : steps_([steps = std::move(steps), next = std::size_t{0}]() mutable -> std::optional<Step> {

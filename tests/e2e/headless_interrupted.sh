@@ -13,13 +13,21 @@ fail=0
   printf 'key Space\ntype A\nkey Enter\n'
   for _ in $(seq 50); do printf 'idle 1000000000\n'; done
 } > "$tmp/long.keys"
+# A script from a pipe whose writer has gone quiet: the run waits for its
+# next line.
+mkfifo "$tmp/quiet.keys"
 # Job control, so a background job keeps SIGINT (a shell ignores it there otherwise).
 set -m
-for case in "TERM 143" "INT 130" "HUP 129"; do
-  read -r sig want <<<"$case"
-  dir=$tmp/tmpdir-$sig
+for case in "TERM 143 long" "INT 130 long" "HUP 129 long" "TERM 143 quiet"; do
+  read -r sig want script <<<"$case"
+  dir=$tmp/tmpdir-$sig-$script
   mkdir "$dir"
-  TMPDIR=$dir XDG_DATA_HOME=$tmp/xdg "$bin" --headless --keys "$tmp/long.keys" >/dev/null 2>&1 &
+  writer=
+  if [ "$script" = quiet ]; then
+    { printf 'key Space\n'; exec sleep 60; } > "$tmp/quiet.keys" &
+    writer=$!
+  fi
+  TMPDIR=$dir XDG_DATA_HOME=$tmp/xdg "$bin" --headless --keys "$tmp/$script.keys" >/dev/null 2>&1 &
   pid=$!
   # Signalled once its drives are made, while the script still has long to go.
   for _ in $(seq 100); do
@@ -32,15 +40,16 @@ for case in "TERM 143" "INT 130" "HUP 129"; do
     sleep 0.05
   done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL: SIG$sig did not end the headless run"; fail=1
+    echo "FAIL: SIG$sig did not end the headless run on the $script script"; fail=1
     kill -s KILL "$pid"
   fi
   wait "$pid" 2>/dev/null; status=$?
   if [ "$status" != "$want" ]; then
-    echo "FAIL: SIG$sig -> status $status, expected $want"; fail=1
+    echo "FAIL: SIG$sig on the $script script -> status $status, expected $want"; fail=1
   fi
   if [ -n "$(ls -A "$dir")" ]; then
-    echo "FAIL: SIG$sig left temporary drives behind: $(ls -A "$dir")"; fail=1
+    echo "FAIL: SIG$sig on the $script script left temporary drives behind: $(ls -A "$dir")"; fail=1
   fi
+  [ -n "$writer" ] && kill "$writer" 2>/dev/null
 done
 exit $fail

@@ -33,7 +33,7 @@ void HeadlessHost::catchEndSignals() {
   struct sigaction sa {};
   sa.sa_handler = onEndSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
+  sa.sa_flags = 0;  // a read waiting on a key script's pipe returns, to see the flag
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);

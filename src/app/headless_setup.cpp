@@ -21,11 +21,8 @@ std::string shown(const std::string& path) { return headless::shownText(path); }
 
 std::string withReason(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
-// A wait interrupted by a signal goes on, unless the signal ends the run.
-bool waitGoesOn(int err) { return err == EINTR && headless::HeadlessHost::endSignal() == 0; }
-
-// A key script's pipe, read with plain read(): the file streams go back to
-// waiting after a signal, this ends the script there when the signal ends the
+// A key script's pipe: where the file streams would go on waiting for a
+// quiet writer after a signal, this ends the script when the signal ends the
 // run.
 class PipeBuffer final : public std::streambuf {
  public:
@@ -37,12 +34,13 @@ class PipeBuffer final : public std::streambuf {
  protected:
   int_type underflow() override {
     for (;;) {
+      if (!headless::HeadlessHost::waitForInput(fd_)) return traits_type::eof();
       const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
       if (n > 0) {
         setg(buffer_, buffer_, buffer_ + n);
         return traits_type::to_int_type(buffer_[0]);
       }
-      if (n == 0 || !waitGoesOn(errno)) return traits_type::eof();
+      if (n == 0 || errno != EINTR) return traits_type::eof();
     }
   }
 
@@ -67,7 +65,7 @@ ScriptInput::ScriptInput(const std::string& path) {
     int fd = -1;
     do {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);  // waits for a writer
-    } while (fd < 0 && waitGoesOn(errno));
+    } while (fd < 0 && errno == EINTR && headless::HeadlessHost::endSignal() == 0);
     if (fd < 0) throw SetupError(withReason("cannot read " + name, errno));
     pipe_ = std::make_unique<PipeBuffer>(fd);
     pipeStream_.rdbuf(pipe_.get());

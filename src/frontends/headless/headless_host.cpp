@@ -1,5 +1,9 @@
 #include "frontends/headless/headless_host.h"
 
+#include <poll.h>
+#include <pthread.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +15,8 @@
 
 namespace gd::headless {
 namespace {
+
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 volatile sig_atomic_t endAsked = 0;
 
@@ -33,14 +39,28 @@ void HeadlessHost::catchEndSignals() {
   struct sigaction sa {};
   sa.sa_handler = onEndSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // a read waiting on a key script's pipe returns, to see the flag
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  sa.sa_flags = 0;  // a wait for a key script pipe's writer returns, to see the flag
+  for (int sig : kEndSignals) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
   }
 }
 
 int HeadlessHost::endSignal() { return endAsked; }
+
+bool HeadlessHost::waitForInput(int fd) {
+  // The end signals are held back from the look at the flag until the wait
+  // begins, and let through only during it: one can never slip in between.
+  sigset_t ends, during;
+  sigemptyset(&ends);
+  for (int sig : kEndSignals) sigaddset(&ends, sig);
+  pthread_sigmask(SIG_BLOCK, &ends, &during);
+  pollfd p{fd, POLLIN, 0};
+  while (endAsked == 0 && ppoll(&p, 1, nullptr, &during) < 0 && errno == EINTR) {
+  }
+  pthread_sigmask(SIG_SETMASK, &during, nullptr);
+  return endAsked == 0;
+}
 
 void HeadlessHost::fetchKeys(Keyboard&, bool) { throw HostClosed{}; }
 

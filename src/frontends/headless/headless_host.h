@@ -24,6 +24,9 @@ class HeadlessHost final : public Host {
   static void catchEndSignals();
   // The signal that asked for the end, or 0.
   static int endSignal();
+  // Waits until fd has input (or its end) to read; false, at once, when an
+  // end signal came before or comes meanwhile.
+  static bool waitForInput(int fd);
 
   void fetchKeys(Keyboard& keyboard, bool wait) override;
   void pace(Pace) override;

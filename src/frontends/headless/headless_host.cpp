@@ -4,62 +4,48 @@
 #include <pthread.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/end_signals.h"
 #include "console/errors.h"
 
 namespace gd::headless {
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
-
-volatile sig_atomic_t endAsked = 0;
-
-void onEndSignal(int sig) {
-  if (endAsked != 0) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-    return;
-  }
-  endAsked = sig;
-}
-
 void endIfAsked() {
-  if (endAsked != 0) throw HostClosed{};
+  if (end_signals::asked() != 0) throw HostClosed{};
 }
 
 }  // namespace
 
 void HeadlessHost::catchEndSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = onEndSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // a wait for a key script pipe's writer returns, to see the flag
-  for (int sig : kEndSignals) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
-  }
+  // Not restarted: an open waiting for a key script pipe's writer returns, to
+  // see the flag.
+  end_signals::catchAll({.notify = nullptr, .restart = false, .keepIgnored = true});
 }
 
-int HeadlessHost::endSignal() { return endAsked; }
+int HeadlessHost::endSignal() { return end_signals::asked(); }
 
 bool HeadlessHost::waitForInput(int fd) {
+#ifdef __EMSCRIPTEN__  // its C library has no ppoll, and no signal reaches a run there
+  (void)fd;
+#else
   // The end signals are held back from the look at the flag until the wait
   // begins, and let through only during it: one can never slip in between.
   sigset_t ends, during;
   sigemptyset(&ends);
-  for (int sig : kEndSignals) sigaddset(&ends, sig);
+  end_signals::addTo(ends);
   pthread_sigmask(SIG_BLOCK, &ends, &during);
   pollfd p{fd, POLLIN, 0};
-  while (endAsked == 0 && ppoll(&p, 1, nullptr, &during) < 0 && errno == EINTR) {
+  while (endSignal() == 0 && ppoll(&p, 1, nullptr, &during) < 0 && errno == EINTR) {
   }
   pthread_sigmask(SIG_SETMASK, &during, nullptr);
-  return endAsked == 0;
+#endif
+  return endSignal() == 0;
 }
 
 void HeadlessHost::fetchKeys(Keyboard&, bool) { throw HostClosed{}; }

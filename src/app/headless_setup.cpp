@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "frontends/headless/headless_host.h"
+
 namespace gd {
 namespace {
 
@@ -18,6 +20,34 @@ namespace fs = std::filesystem;
 std::string shown(const std::string& path) { return headless::shownText(path); }
 
 std::string withReason(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// A key script's pipe: where the file streams would go on waiting for a
+// quiet writer after a signal, this ends the script when the signal ends the
+// run.
+class PipeBuffer final : public std::streambuf {
+ public:
+  explicit PipeBuffer(int fd) : fd_(fd) {}
+  ~PipeBuffer() override { ::close(fd_); }
+  PipeBuffer(const PipeBuffer&) = delete;
+  PipeBuffer& operator=(const PipeBuffer&) = delete;
+
+ protected:
+  int_type underflow() override {
+    for (;;) {
+      if (!headless::HeadlessHost::waitForInput(fd_)) return traits_type::eof();
+      const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+      if (n > 0) {
+        setg(buffer_, buffer_, buffer_ + n);
+        return traits_type::to_int_type(buffer_[0]);
+      }
+      if (n == 0 || errno != EINTR) return traits_type::eof();
+    }
+  }
+
+ private:
+  int fd_;
+  char buffer_[4096];
+};
 
 }  // namespace
 
@@ -31,17 +61,26 @@ ScriptInput::ScriptInput(const std::string& path) {
   if (regular && static_cast<std::uint64_t>(st.st_size) > limits.maxBytes) {
     throw SetupError(name + " is larger than " + std::to_string(limits.maxBytes) + " bytes");
   }
+  if (!regular) {
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);  // waits for a writer
+    } while (fd < 0 && errno == EINTR && headless::HeadlessHost::endSignal() == 0);
+    if (fd < 0) throw SetupError(withReason("cannot read " + name, errno));
+    pipe_ = std::make_unique<PipeBuffer>(fd);
+    pipeStream_.rdbuf(pipe_.get());
+    reader_ = std::make_unique<headless::ScriptReader>(pipeStream_, limits);
+    return;
+  }
   file_.open(path, std::ios::binary);
   if (!file_) throw SetupError(withReason("cannot read " + name, errno));
-  if (regular) {
-    // A first pass checks every line and keeps nothing.
-    headless::ScriptReader check(file_, limits);
-    while (check.next()) {
-    }
-    file_.clear();
-    file_.seekg(0);
-    if (!file_) throw SetupError("cannot read " + name + " again from its start");
+  // A first pass checks every line and keeps nothing.
+  headless::ScriptReader check(file_, limits);
+  while (check.next()) {
   }
+  file_.clear();
+  file_.seekg(0);
+  if (!file_) throw SetupError("cannot read " + name + " again from its start");
   reader_ = std::make_unique<headless::ScriptReader>(file_, limits);
 }
 

@@ -22,7 +22,8 @@ struct SetupError : std::runtime_error {
 // else. A regular file is checked whole when opened (a bad line is found
 // before anything runs) and then played from its start; a pipe is checked as
 // it is played, so a bad line in it ends the run there. Either way only one
-// line is held at a time.
+// line is held at a time. A signal that ends a headless run also ends a wait
+// for a pipe's next line, so a writer gone quiet cannot hold the run.
 class ScriptInput {
  public:
   // Throws SetupError, or headless::ScriptError for a bad line.
@@ -33,6 +34,8 @@ class ScriptInput {
 
  private:
   std::ifstream file_;
+  std::unique_ptr<std::streambuf> pipe_;
+  std::istream pipeStream_{nullptr};
   std::unique_ptr<headless::ScriptReader> reader_;
 };
 

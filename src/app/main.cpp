@@ -52,7 +52,7 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
   return {};
 }
 
-int runHeadless(const HeadlessSettings& settings, CommonOptions common) {
+int playHeadless(const HeadlessSettings& settings, CommonOptions common) {
   // Everything named on the command line is checked before anything runs.
   KeyFiles keyFiles;
   if (!keyFiles.open(common, "")) return 2;
@@ -79,7 +79,8 @@ int runHeadless(const HeadlessSettings& settings, CommonOptions common) {
   machineOptions.soundLog = soundLog.get();
   Machine machine(host, std::move(machineOptions));
   const int status = runMachine(machine, common);
-  if (status == kScriptFailed) return status;  // nothing is written for a run the script cut short
+  // Nothing is written for a run that its script or a signal cut short.
+  if (status == kScriptFailed || headless::HeadlessHost::endSignal() != 0) return status;
   machine.speaker().shutdown();
   soundLog.reset();
   const TextScreen& screen = machine.screen();
@@ -92,6 +93,15 @@ int runHeadless(const HeadlessSettings& settings, CommonOptions common) {
 #ifdef GLIMMER_HAVE_WINDOW
   if (screenshotFile) screenshotFile->write(screenshotPng(screen));
 #endif
+  return status;
+}
+
+// A signal ends a headless run as it ends the other front ends: in order (the
+// temporary drives and unwritten outputs removed), then by that signal.
+int runHeadless(const HeadlessSettings& settings, const CommonOptions& common) {
+  headless::HeadlessHost::catchEndSignals();
+  const int status = playHeadless(settings, common);
+  endBySignal(headless::HeadlessHost::endSignal());
   return status;
 }
 

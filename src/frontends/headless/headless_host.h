@@ -17,7 +17,20 @@ namespace gd::headless {
 // No input of its own: once the keyboard's script has ended, the run ends.
 class HeadlessHost final : public Host {
  public:
+  // From now on SIGTERM, SIGHUP and SIGINT end a run in order: the next pass
+  // or wait ends it as the end of its script does, and endSignal() names the
+  // signal; a second one ends the process at once. A signal the caller left
+  // ignored (nohup, a background job) stays ignored.
+  static void catchEndSignals();
+  // The signal that asked for the end, or 0.
+  static int endSignal();
+  // Waits until fd has input (or its end) to read; false, at once, when an
+  // end signal came before or comes meanwhile.
+  static bool waitForInput(int fd);
+
   void fetchKeys(Keyboard& keyboard, bool wait) override;
+  void pace(Pace) override;
+  void waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) override;
 };
 
 // Gives a script's steps one at a time; nothing at the end of the script.

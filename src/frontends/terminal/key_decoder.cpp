@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -436,8 +437,11 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
 }
 
 void KeyDecoder::expire(std::vector<InputEvent>& out) {
-  if (pasting_) return;  // a paste waits for its end marker, however slow
   discarding_ = false;
+  if (std::exchange(pasting_, false)) {
+    held_.clear();
+    return;
+  }
   if (held_.empty()) return;
   // A lone ESC is the Esc key; anything longer that never finished is an
   // unknown sequence (or a broken character) and is dropped whole.

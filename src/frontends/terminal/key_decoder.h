@@ -41,16 +41,28 @@ class KeyDecoder {
   // Decodes as much of the bytes received so far as can be decoded; a prefix
   // that may still grow into a longer sequence is held back.
   void feed(std::string_view bytes, std::vector<InputEvent>& out);
-  // True while bytes are held back waiting for the rest of a sequence, or
-  // while the rest of an overlong sequence is being dropped. Pasted text has
-  // no such wait: only the paste's end marker ends it.
-  bool holding() const { return (!held_.empty() && !pasting_) || discarding_; }
+  // True while bytes are held back waiting for the rest of a sequence, while
+  // the rest of an overlong sequence is being dropped, or while a paste waits
+  // for its end marker.
+  bool holding() const { return !held_.empty() || discarding_ || pasting_; }
+  // True inside a bracketed paste: every byte that comes starts its wait again.
+  bool pasting() const { return pasting_; }
+  // How long the current wait lasts: kPasteTimeoutMs inside a paste, else
+  // kEscTimeoutMs.
+  int waitMs() const { return pasting_ ? kPasteTimeoutMs : kEscTimeoutMs; }
   // The wait is over (no more bytes came): a lone ESC is the Esc key, an
-  // unfinished sequence is dropped whole.
+  // unfinished sequence is dropped whole, and a paste ends as if its end
+  // marker had come (a part of the marker is dropped).
   void expire(std::vector<InputEvent>& out);
 
   // How long a held-back prefix may wait for the rest of its sequence.
   static constexpr int kEscTimeoutMs = 25;
+  // How long a paste may go without a byte before it is taken as ended: its
+  // end marker was lost or the paste cut off. A terminal sends a paste
+  // straight on, in chunks no further apart than a read of ours, or over a
+  // remote link a round trip; a second is well past both, and short enough
+  // that keys typed after a lost marker soon act as keys again.
+  static constexpr int kPasteTimeoutMs = 1000;
 
  private:
   std::string held_;

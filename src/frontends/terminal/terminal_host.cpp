@@ -13,7 +13,6 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-constexpr auto kEscWait = milliseconds(KeyDecoder::kEscTimeoutMs);
 constexpr auto kQueryWait = milliseconds(500);
 
 // Word-wraps text to `width` columns, lines ended by CR LF (autowrap is off).
@@ -155,10 +154,12 @@ void TerminalHost::readInput() {
   const long n = device_.readSome(buf, sizeof buf);
   if (n < 0) throw HostClosed{};  // the terminal is gone: no key can ever come
   const Clock::time_point at = now();
+  const bool wasPasting = decoder_.pasting();
   if (!decoder_.holding()) heldSince_ = at;
   events_.clear();
   decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), events_);
-  if (decoder_.holding() && events_.size() > 0) heldSince_ = at;
+  // A new prefix held back, or any byte of a paste, starts the wait again.
+  if (decoder_.holding() && (events_.size() > 0 || wasPasting || decoder_.pasting())) heldSince_ = at;
   for (const InputEvent& e : events_) handle(e);
 }
 
@@ -176,17 +177,18 @@ void TerminalHost::takeSignals() {
 
 void TerminalHost::sleepUntil(std::optional<Clock::time_point> deadline) {
   if (tooSmall_) waitUntilFits();
-  // A lone ESC waits a moment for the rest of a sequence.
+  // A lone ESC waits a moment for the rest of a sequence, a paste a while
+  // for its next byte.
   if (decoder_.holding()) {
-    const Clock::time_point escAt = heldSince_ + kEscWait;
-    deadline = deadline ? std::min(*deadline, escAt) : escAt;
+    const Clock::time_point waitEnd = heldSince_ + milliseconds(decoder_.waitMs());
+    deadline = deadline ? std::min(*deadline, waitEnd) : waitEnd;
   }
   if (deadline) {
     pollOnce(*deadline - now());
   } else {
     pollOnce(std::nullopt);
   }
-  if (decoder_.holding() && now() - heldSince_ >= kEscWait) {
+  if (decoder_.holding() && now() - heldSince_ >= milliseconds(decoder_.waitMs())) {
     events_.clear();
     decoder_.expire(events_);
     for (const InputEvent& e : events_) handle(e);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/end_signals.h"
 #include "console/errors.h"
 #include "frontends/window/x11_fullscreen.h"
 
@@ -49,33 +50,19 @@ int fittingScale(int wanted, const std::function<void(const std::string&)>& noti
   return scale;
 }
 
-volatile sig_atomic_t endSignal = 0;
-
 // SIGTERM, SIGHUP and SIGINT end the run in order, as closing the window does
-// (the wait wakes on the quit event); a second one ends it at once.
-void onEndSignal(int sig) {
-  if (endSignal != 0) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-    return;
-  }
-  endSignal = sig;
+// (the wait wakes on the quit event).
+void pushQuit() {
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);  // as SDL's own handler does
 }
 
-void installEndSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = onEndSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
-}
+void installEndSignals() { end_signals::catchAll({.notify = pushQuit}); }
 
 }  // namespace
 
-int WindowHost::endSignal() { return window::endSignal; }
+int WindowHost::endSignal() { return end_signals::asked(); }
 
 WindowHost::WindowHost(const picture::GlyphFont& font, const WindowOptions& options)
     : PacedHost(PacedOptions{.passesPerSecond = options.passesPerSecond,

@@ -234,6 +234,22 @@ TEST(KeyDecoder, OverlongSequenceDropEndsWhenTheWaitExpires) {
   EXPECT_EQ(out, std::vector<InputEvent>{ch('5')});
 }
 
+// A paste whose end marker never comes (dropped, or cut off part way) ends
+// when its wait expires, as if the marker had come: keys are keys again.
+TEST(KeyDecoder, APasteWithoutItsEndMarkerEndsWhenItsWaitExpires) {
+  for (const std::string cutOff : {"ab", "ab\x1b[20"}) {
+    KeyDecoder d;
+    std::vector<InputEvent> out;
+    d.feed("\x1b[200~" + cutOff, out);
+    EXPECT_TRUE(d.holding()) << cutOff;
+    d.expire(out);
+    EXPECT_FALSE(d.holding()) << cutOff;
+    d.feed("x\x1b[A", out);
+    EXPECT_EQ(out, (std::vector<InputEvent>{of(Kind::PasteStart), pasted('a'), pasted('b'), ch('x'), ext(scan::Up)}))
+        << cutOff;
+  }
+}
+
 // A long run of ESC bytes (a paste of binary data) is walked, not recursed
 // into: it used to overflow the stack.
 TEST(KeyDecoder, LongRunOfEscBytesDecodes) {

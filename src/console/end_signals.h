@@ -1,0 +1,21 @@
+// SIGTERM, SIGHUP and SIGINT ask a front end for an orderly end: the first is
+// noted for the front end to act on at its next step; a second ends the
+// process at once, should the orderly end be stuck.
+#pragma once
+#include <csignal>
+
+namespace gd::end_signals {
+
+struct Options {
+  void (*notify)() = nullptr;  // signal-safe; called when the first is noted
+  bool restart = true;         // a system call they interrupt goes on (SA_RESTART)
+  bool keepIgnored = false;    // one ignored on entry (nohup, a background job) stays ignored
+};
+
+void catchAll(const Options& options);
+// The signal that asked for the end, or 0.
+int asked();
+// Adds the three signals to set.
+void addTo(sigset_t& set);
+
+}  // namespace gd::end_signals

@@ -2,8 +2,8 @@
 // wait expiring at arbitrary moments. Every key is one the PC keyboard could
 // deliver, an ESC byte never comes out as the Esc character except as the
 // lone-ESC timeout (or where the kitty protocol names Esc, or the typed glyph
-// whose code is 27), and how the bytes were split into reads does not change
-// the keys.
+// whose code is 27), pasted text comes only as characters, and how the bytes
+// were split into reads does not change the keys.
 //
 // Input: 4 bytes of split mask, 4 bytes of expire mask, then the bytes read.
 // Bit (i mod 32) of a mask set: a read ends after byte i (and the wait expires).
@@ -44,6 +44,12 @@ void checkKeys(std::span<const InputEvent> events, std::string_view stream) {
   // a kitty "CSI ... u" key.
   const bool escNamed = stream.find('u') != std::string_view::npos;
   for (const InputEvent& e : events) {
+    if (e.kind == Kind::Pasted) {
+      // Pasted text comes as characters, controls as their codes; it never
+      // reaches the game as a key.
+      FUZZ_CHECK(e.key.scan == 0, describe(e));
+      continue;
+    }
     if (e.kind != Kind::Press) {
       FUZZ_CHECK(e.key == Key{}, describe(e));
       continue;

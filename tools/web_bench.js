@@ -28,7 +28,7 @@ const zlib = require('zlib');
 const root = path.resolve(__dirname, '..');
 const { Browser, serveFolder, cpuSeconds, sleep } = require(`${root}/tests/web/cdp`);
 const { keyEvent } = require(`${root}/tests/web/keys`);
-const { nativeScreenshot } = require(`${root}/tests/web/native`);
+const { nativeScreenshot, pageDrives } = require(`${root}/tests/web/native`);
 const { awaitScreen } = require(`${root}/tests/web/screens`);
 
 const options = { site: `${root}/build-web/site`, native: `${root}/build/src/app/glimmerdome`, seconds: 10 };
@@ -271,11 +271,8 @@ async function main() {
     return 2;
   }
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'glimmer-web-bench-'));
-  const instructions = path.join(options.site, 'INSTRUC.TXT');
-  const seeded = fs.existsSync(instructions) ? { 'INSTRUC.TXT': instructions } : {};
-  const screen = (name, script) => nativeScreenshot({
-    bin: options.native, lines: script, work, name, drives: { A: seeded, B: seeded },
-  });
+  const drives = pageDrives(options.site);
+  const screen = (name, script) => nativeScreenshot({ bin: options.native, lines: script, work, name, drives });
   const screens = {
     welcome: screen('welcome', []),
     drive_question: screen('drive_question', ['key Space']),

@@ -18,29 +18,14 @@
 
 const fs = require('fs');
 const path = require('path');
-const { Browser, serveFolder, sleep, withTimeout } = require('./cdp');
+const { sleep, withTimeout } = require('./cdp');
 const { readKeyScript } = require('./keys');
-const { nativeScreenshot } = require('./native');
+const { nativeScreenshot, pageDrives } = require('./native');
 const { comparePictures } = require('./png');
+const { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain } = require('./run');
 const { awaitScreen } = require('./screens');
 
 const kPassMs = 50;
-
-function parseArguments(argv) {
-  const options = { timeout: 20 };
-  for (let i = 0; i < argv.length; i += 2) {
-    const name = argv[i].replace(/^--/, '');
-    const value = argv[i + 1];
-    if (value === undefined) throw new Error(`${argv[i]} needs a value`);
-    options[name.replace(/-(.)/g, (_, c) => c.toUpperCase())] = value;
-  }
-  for (const needed of ['site', 'native', 'work', 'script']) {
-    if (!options[needed]) throw new Error(`--${needed} is needed`);
-  }
-  options.timeout = Number(options.timeout);
-  if (!(options.timeout > 0)) throw new Error('--timeout takes a number of seconds above 0');
-  return options;
-}
 
 // The expected picture of each screen step: the native run of the script's
 // lines before it (other screen steps left out).
@@ -135,26 +120,16 @@ async function checkDownloads(browser, page, steps, options, drives) {
 }
 
 async function main() {
-  const options = parseArguments(process.argv.slice(2));
-  if (!fs.existsSync(path.join(options.site, 'index.html'))) {
-    console.log(`skipped: no page at ${options.site} (bash tools/web.sh builds it)`);
-    return 77;
-  }
-  fs.rmSync(options.work, { recursive: true, force: true });
-  fs.mkdirSync(options.work, { recursive: true });
-  const instructions = path.join(options.site, 'INSTRUC.TXT');
-  const seeded = fs.existsSync(instructions) ? { 'INSTRUC.TXT': instructions } : {};
-  const drives = { A: { ...seeded }, B: { ...seeded } };
+  const options = parseArguments(process.argv.slice(2), ['site', 'native', 'work', 'script']);
+  if (!pageBuilt(options.site)) return 77;
+  emptyFolder(options.work);
+  const drives = pageDrives(options.site);
   if (options.loadScores) drives.A['HISCORE.DAT'] = options.loadScores;
   const steps = readKeyScript(options.script);
   const expected = expectedScreens(options, drives);
   if (expected.size === 0) throw new Error(`${options.script} has no screen step to compare`);
 
-  const server = await serveFolder(options.site);
-  const browser = await Browser.launch({ profileIn: options.work });
-  let page = null;
-  try {
-    page = await browser.newPage();
+  return inBrowser(options, async (page, browser, server) => {
     await page.open(server.url);
     if (options.loadScores) {
       const first = steps.find((s) => s.kind === 'screen');
@@ -164,30 +139,7 @@ async function main() {
     await playScript(page, steps, expected, options);
     await checkPlayGoesOn(page, steps, expected);
     await checkDownloads(browser, page, steps, options, drives);
-    await sleep(200);  // errors from the last frames still reach the log
-  } finally {
-    const errors = page ? page.errors : [];
-    await browser.shutdown();
-    server.close();
-    if (errors.length > 0) {
-      console.error(`errors in the page's console:\n  ${errors.join('\n  ')}`);
-      process.exitCode = 1;
-    }
-  }
-  return process.exitCode || 0;
+  });
 }
 
-// A whole run has a bound of its own, below the test's, so that it always
-// ends by cleaning up rather than being killed.
-const watchdog = setTimeout(() => {
-  console.error('browser_test: the run took over 150 s; stopped');
-  process.exit(1);
-}, 150000);
-main().then((status) => {
-  clearTimeout(watchdog);
-  process.exit(status);
-}, (error) => {
-  clearTimeout(watchdog);
-  console.error(`browser_test: ${error.message}`);
-  process.exit(1);
-});
+runMain('browser_test', main);

@@ -33,4 +33,11 @@ function nativeScreenshot({ bin, lines, work, name, drives = {} }) {
   return readPng(picture);
 }
 
-module.exports = { nativeScreenshot };
+// The drives as the page seeds its own: the site's INSTRUC.TXT on A and B.
+function pageDrives(site) {
+  const instructions = path.join(site, 'INSTRUC.TXT');
+  const seeded = fs.existsSync(instructions) ? { 'INSTRUC.TXT': instructions } : {};
+  return { A: { ...seeded }, B: { ...seeded } };
+}
+
+module.exports = { nativeScreenshot, pageDrives };

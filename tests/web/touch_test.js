@@ -9,34 +9,19 @@
 // Status 0 passed, 1 failed, 77 skipped (no page built).
 'use strict';
 
-const fs = require('fs');
-const path = require('path');
-const { Browser, serveFolder, sleep } = require('./cdp');
-const { nativeScreenshot } = require('./native');
+const { sleep } = require('./cdp');
+const { nativeScreenshot, pageDrives } = require('./native');
+const { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain } = require('./run');
 const { awaitScreen } = require('./screens');
 
 async function main() {
-  const options = { timeout: 20 };
-  for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-  for (const needed of ['site', 'native', 'work']) {
-    if (!options[needed]) throw new Error(`--${needed} is needed`);
-  }
-  if (!fs.existsSync(path.join(options.site, 'index.html'))) {
-    console.log(`skipped: no page at ${options.site} (bash tools/web.sh builds it)`);
-    return 77;
-  }
-  fs.rmSync(options.work, { recursive: true, force: true });
-  fs.mkdirSync(options.work, { recursive: true });
-  const instructions = path.join(options.site, 'INSTRUC.TXT');
-  const seeded = fs.existsSync(instructions) ? { 'INSTRUC.TXT': instructions } : {};
-  const drives = { A: seeded, B: seeded };
+  const options = parseArguments(process.argv.slice(2), ['site', 'native', 'work']);
+  if (!pageBuilt(options.site)) return 77;
+  emptyFolder(options.work);
+  const drives = pageDrives(options.site);
   const native = (name, lines) => nativeScreenshot({ bin: options.native, lines, work: options.work, name, drives });
 
-  const server = await serveFolder(options.site);
-  const browser = await Browser.launch({ profileIn: options.work });
-  let page = null;
-  try {
-    page = await browser.newPage();
+  return inBrowser(options, async (page, browser, server) => {
     await page.send('Emulation.setDeviceMetricsOverride',
                     { width: 915, height: 412, deviceScaleFactor: 2.625, mobile: true });
     await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
@@ -70,20 +55,7 @@ async function main() {
                     { width: 412, height: 915, deviceScaleFactor: 2.625, mobile: true });
     await sleep(200);
     if (!(await shown('turn-hint'))) throw new Error('a phone held upright is not told to turn sideways');
-    await sleep(200);  // errors from the last frames still reach the log
-  } finally {
-    const errors = page ? page.errors : [];
-    await browser.shutdown();
-    server.close();
-    if (errors.length > 0) {
-      console.error(`errors in the page's console:\n  ${errors.join('\n  ')}`);
-      process.exitCode = 1;
-    }
-  }
-  return process.exitCode || 0;
+  });
 }
 
-main().then((status) => process.exit(status), (error) => {
-  console.error(`touch_test: ${error.message}`);
-  process.exit(1);
-});
+runMain('touch_test', main);

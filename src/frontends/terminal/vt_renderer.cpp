@@ -403,7 +403,7 @@ void VtRenderer::clearInBlack(std::string& out) {
 
 void VtRenderer::setTabStops(std::string& out) const {
   // Each stop by a move forward from the last, starting from the first
-  // column; the terminal is left with the stops it comes with.
+  // column: the stops a terminal has by default, which it keeps after us.
   out += "\x1b[3g\r\x1bH";
   for (int col = 1 + kTabWidth; col <= termCols_; col += kTabWidth) {
     out += "\x1b[";

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(step.idle >= 0 && step.idle <= 1000000000L, std::to_string(step.idle));
         break;
       case Step::Kind::Screen:
-        FUZZ_CHECK(!step.file.empty(), "a screen step without a file");
+        FUZZ_CHECK(gd::headless::isPlainFileName(step.file), "a screen step without a plain file name");
         break;
     }
   }

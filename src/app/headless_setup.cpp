@@ -51,7 +51,7 @@ class PipeBuffer final : public std::streambuf {
 
 }  // namespace
 
-ScriptInput::ScriptInput(const std::string& path) {
+ScriptInput::ScriptInput(const std::string& path, bool screenSteps) : screenSteps_(screenSteps) {
   const std::string name = "key script " + shown(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw SetupError(withReason("cannot read " + name, errno));
@@ -76,12 +76,45 @@ ScriptInput::ScriptInput(const std::string& path) {
   if (!file_) throw SetupError(withReason("cannot read " + name, errno));
   // A first pass checks every line and keeps nothing.
   headless::ScriptReader check(file_, limits);
-  while (check.next()) {
+  while (std::optional<headless::Step> step = check.next()) {
+    if (!screenSteps_ && !headless::isKeyOrWait(*step)) throw headless::screenStepRefused(*step);
   }
   file_.clear();
   file_.seekg(0);
   if (!file_) throw SetupError("cannot read " + name + " again from its start");
   reader_ = std::make_unique<headless::ScriptReader>(file_, limits);
+}
+
+std::optional<headless::Step> ScriptInput::next() {
+  std::optional<headless::Step> step = reader_->next();
+  if (step && !screenSteps_ && !headless::isKeyOrWait(*step)) throw headless::screenStepRefused(*step);
+  return step;
+}
+
+ScreenFolder::ScreenFolder(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) throw SetupError(withReason("--screens " + shown(path), errno));
+}
+
+ScreenFolder::~ScreenFolder() { ::close(fd_); }
+
+void ScreenFolder::write(const std::string& name, const std::string& text) {
+  const std::string shownName = "screen " + shown(name) + " in " + shown(path_);
+  // The reader lets no other name through; checked again as the last guard.
+  if (!headless::isPlainFileName(name)) throw std::runtime_error(shownName + ": not a plain file name");
+  const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) throw std::runtime_error(withReason("cannot write " + shownName, errno));
+  int err = 0;
+  for (std::size_t done = 0; err == 0 && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) {
+    ::unlinkat(fd_, name.c_str(), 0);  // never left half written
+    throw std::runtime_error(withReason("cannot write " + shownName, err));
+  }
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {

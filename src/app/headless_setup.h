@@ -24,15 +24,18 @@ struct SetupError : std::runtime_error {
 // it is played, so a bad line in it ends the run there. Either way only one
 // line is held at a time. A signal that ends a headless run also ends a wait
 // for a pipe's next line, so a writer gone quiet cannot hold the run.
+// Unless screen steps are allowed, a script holding one is refused like one
+// with a bad line: a file before anything runs, a pipe when it is reached.
 class ScriptInput {
  public:
   // Throws SetupError, or headless::ScriptError for a bad line.
-  explicit ScriptInput(const std::string& path);
+  ScriptInput(const std::string& path, bool screenSteps);
 
   // The next step (nothing at the end); throws headless::ScriptError.
-  std::optional<headless::Step> next() { return reader_->next(); }
+  std::optional<headless::Step> next();
 
  private:
+  bool screenSteps_;
   std::ifstream file_;
   std::unique_ptr<std::streambuf> pipe_;
   std::istream pipeStream_{nullptr};
@@ -59,6 +62,25 @@ class OutputFile {
   int fd_ = -1;
   bool created_ = false;
   bool written_ = false;
+};
+
+// The folder named by --screens, where a script's `screen NAME` steps write:
+// each one a new file of a plain name made in that folder, never one that
+// exists already and never through a link.
+class ScreenFolder {
+ public:
+  // Throws SetupError when the folder cannot be opened.
+  explicit ScreenFolder(const std::string& path);
+  ~ScreenFolder();
+  ScreenFolder(const ScreenFolder&) = delete;
+  ScreenFolder& operator=(const ScreenFolder&) = delete;
+
+  // Throws std::runtime_error naming the file.
+  void write(const std::string& name, const std::string& text);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
 };
 
 // Opens an optional output: none for an empty path.

@@ -35,6 +35,7 @@ struct HeadlessSettings {
   std::string screen;
   std::string attributes;
   std::string soundLog;
+  std::string screens;     // --screens DIR: where the script's screen steps write
   std::string screenshot;  // --screenshot FILE.png, where the window front end is built
 };
 
@@ -54,8 +55,19 @@ std::string addDrive(CommonOptions& options, const std::string& mapping) {
 
 int playHeadless(const HeadlessSettings& settings, CommonOptions common) {
   // Everything named on the command line is checked before anything runs.
+  std::optional<ScreenFolder> screens;
+  headless::ScreenSink screenSink;
+  try {
+    if (!settings.screens.empty()) {
+      screens.emplace(settings.screens);
+      screenSink = [&screens](const std::string& name, const std::string& text) { screens->write(name, text); };
+    }
+  } catch (const SetupError& e) {
+    std::cerr << "glimmerdome: " << e.what() << "\n";
+    return 2;
+  }
   KeyFiles keyFiles;
-  if (!keyFiles.open(common, "")) return 2;
+  if (!keyFiles.open(common, "", std::move(screenSink))) return 2;
   std::unique_ptr<OutputFile> screenFile, attributesFile, screenshotFile;
   std::unique_ptr<std::ofstream> soundLog;
   std::optional<TemporaryDrives> temporaryDrives;
@@ -158,6 +170,11 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--screen", headlessSettings.screen,
                  "Write the final screen here (with --headless; default standard output)")
+      ->needs(headlessFlag);
+  app.add_option("--screens", headlessSettings.screens,
+                 "Write the key script's screen steps as new files in this folder (with --headless; "
+                 "without it a script holding one is refused)")
+      ->type_name("DIR")
       ->needs(headlessFlag);
   app.add_option("--attributes", headlessSettings.attributes,
                  "Write the final screen's attributes here (with --headless)")

@@ -104,10 +104,28 @@ void setUpDrives(const CommonOptions& options, Drives& drives) {
 KeyFiles::KeyFiles() = default;
 KeyFiles::~KeyFiles() = default;
 
-bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeader) {
+namespace {
+
+// The recording would be written over the script being played: the same
+// file, by its name or through a link (the same device and inode).
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeader, headless::ScreenSink screens) {
+  if (!options.keysPath.empty() && !options.recordPath.empty() && sameFile(options.keysPath, options.recordPath)) {
+    std::cerr << "glimmerdome: --record " << headless::shownText(options.recordPath)
+              << " is the key script being played (--keys " << headless::shownText(options.keysPath)
+              << "): record to another file\n";
+    return false;
+  }
   if (!options.keysPath.empty()) {
     try {
-      script_ = std::make_unique<ScriptInput>(options.keysPath);
+      script_ = std::make_unique<ScriptInput>(options.keysPath, static_cast<bool>(screens));
     } catch (const SetupError& e) {
       std::cerr << "glimmerdome: " << e.what() << "\n";
       return false;
@@ -115,7 +133,8 @@ bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeade
       std::cerr << "glimmerdome: " << headless::shownText(options.keysPath) << ": " << e.what() << "\n";
       return false;
     }
-    player_ = std::make_unique<headless::ScriptPlayer>([script = script_.get()] { return script->next(); });
+    player_ = std::make_unique<headless::ScriptPlayer>([script = script_.get()] { return script->next(); },
+                                                       std::move(screens));
   }
   if (!options.recordPath.empty()) {
     recordPath_ = options.recordPath;

@@ -9,6 +9,7 @@
 
 #include "console/key_recorder.h"
 #include "console/machine.h"
+#include "frontends/headless/headless_host.h"
 
 namespace gd {
 
@@ -36,8 +37,9 @@ class KeyFiles {
   KeyFiles();
   ~KeyFiles();
   // Reads the script to play and opens the one to write; false after saying
-  // why on standard error.
-  bool open(const CommonOptions& options, const std::string& recordHeader);
+  // why on standard error. A script's `screen` steps go to `screens`; without
+  // one a script holding such a step is refused.
+  bool open(const CommonOptions& options, const std::string& recordHeader, headless::ScreenSink screens = {});
   // The keyboard's options for this run: its queue limit and, as asked, the
   // recorder and the player (live: at the host's pace, the host's keys taking
   // over when the script ends).

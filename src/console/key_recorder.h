@@ -41,8 +41,8 @@ class KeyPlayer {
   virtual ~KeyPlayer() = default;
   // The next step of the script, or none when it has ended.
   virtual std::optional<headless::Step> next() = 0;
-  // A `screen FILE` step was reached with this screen showing.
-  virtual void screenReached(const std::string& file, const TextScreen& screen) = 0;
+  // A `screen NAME` step was reached with this screen showing.
+  virtual void screenReached(const headless::Step& step, const TextScreen& screen) = 0;
 };
 
 }  // namespace gd

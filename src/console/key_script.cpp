@@ -169,6 +169,10 @@ std::optional<Step> ScriptReader::next() {
       step.idle = *n;
     } else if (verb == "screen") {
       if (rest.empty()) fail(line, "'screen' needs a file name");
+      if (!isPlainFileName(rest)) {
+        fail(line, "'screen' takes a plain file name (letters, digits, '.', '_', '-', '+'; no '/', not "
+                   "starting with '.'), not '" + shownText(rest) + "'");
+      }
       step.kind = Step::Kind::Screen;
       step.file = rest;
     } else {
@@ -184,6 +188,31 @@ std::vector<Step> parseScript(std::istream& in) {
   std::vector<Step> steps;
   while (std::optional<Step> step = reader.next()) steps.push_back(std::move(*step));
   return steps;
+}
+
+bool isKeyOrWait(const Step& step) { return step.kind != Step::Kind::Screen; }
+
+bool onlyKeysAndWaits(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    if (!isKeyOrWait(step)) return false;
+  }
+  return true;
+}
+
+ScriptError screenStepRefused(const Step& step) {
+  return ScriptError("line " + std::to_string(step.line) +
+                     ": 'screen' writes a file, which only a headless run given a folder for it "
+                     "(--headless --screens DIR) does");
+}
+
+bool isPlainFileName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name[0] == '.') return false;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '_' || c == '-' || c == '+';
+    if (!plain) return false;
+  }
+  return true;
 }
 
 std::string shownText(std::string_view text) {

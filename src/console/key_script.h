@@ -3,7 +3,9 @@
 //                Code 65 for a character code, Scan 72 for an extended key ...)
 //   type TEXT    one key press per character of TEXT
 //   idle N       the next N polls that find the key queue empty return nothing
-//   screen FILE  write the screen to FILE when the step is reached
+//   screen NAME  write the screen to a new file NAME when the step is reached
+//                (a plain file name; only a headless run given a folder for
+//                screens honours it, everything else refuses the script)
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
 #include <cstddef>
@@ -30,7 +32,7 @@ struct Step {
   Kind kind = Kind::Keys;
   std::vector<ScriptKey> keys;  // Keys
   long idle = 0;                // Idle
-  std::string file;             // Screen
+  std::string file;             // Screen: a plain file name (isPlainFileName)
   int line = 0;
 };
 
@@ -70,6 +72,19 @@ class ScriptReader {
 
 // Parses a whole script; throws ScriptError naming the first bad line.
 std::vector<Step> parseScript(std::istream& in);
+
+// A step that only delivers keys or waits: it acts on nothing outside the
+// run. A `screen` step writes a file, so whoever plays a script from someone
+// else refuses one unless the caller set a folder aside for it.
+bool isKeyOrWait(const Step& step);
+// A whole parsed script holds only such steps.
+bool onlyKeysAndWaits(const std::vector<Step>& steps);
+// The error for a `screen` step played where no folder is set aside for it.
+ScriptError screenStepRefused(const Step& step);
+
+// A name a `screen` step may write: 1 to 255 bytes of letters, digits, '.',
+// '_', '-' and '+', not starting with '.' (so no path, no "..", no hidden file).
+bool isPlainFileName(std::string_view name);
 
 // Text from a script or the command line made safe to show on a terminal:
 // control bytes, and bytes that are not UTF-8, appear as \xNN (a backslash as

@@ -96,7 +96,7 @@ bool Keyboard::playStep(bool wait) {
     if (!step) return false;
     switch (step->kind) {
       case headless::Step::Kind::Screen:
-        player_->screenReached(step->file, screen_);
+        player_->screenReached(*step, screen_);
         break;
       case headless::Step::Kind::Idle:
         idleLeft_ = step->idle;

@@ -63,11 +63,65 @@ expect 2 'line 1: longer than 8192 bytes' -- "$bin" --headless --keys "$tmp/long
 expect 2 'line 1: longer than 8192 bytes' -- timeout 10 "$bin" --headless --keys <(cat /dev/zero)
 expect 0 'Type A or B' -- "$bin" --headless --keys <(printf 'key Space\n')
 # A whole file is checked before anything runs; a pipe as it is played.
-printf 'key Space\nscreen %s\nkey Foo\n' "$tmp/early.screen" > "$tmp/late.keys"
-expect 2 'line 3: unknown key name' -- "$bin" --headless --keys "$tmp/late.keys"
-[ -e "$tmp/early.screen" ] && { echo "FAIL: a script with a bad line ran"; fail=1; }
-expect 2 'line 3: unknown key name' -- "$bin" --headless --keys <(cat "$tmp/late.keys")
-[ -e "$tmp/early.screen" ] || { echo "FAIL: a piped script did not run up to its bad line"; fail=1; }
+mkdir "$tmp/shots"
+printf 'key Space\nscreen early.screen\nkey Foo\n' > "$tmp/late.keys"
+expect 2 'line 3: unknown key name' -- "$bin" --headless --keys "$tmp/late.keys" --screens "$tmp/shots"
+[ -e "$tmp/shots/early.screen" ] && { echo "FAIL: a script with a bad line ran"; fail=1; }
+expect 2 'line 3: unknown key name' -- "$bin" --headless --keys <(cat "$tmp/late.keys") --screens "$tmp/shots"
+[ -e "$tmp/shots/early.screen" ] || { echo "FAIL: a piped script did not run up to its bad line"; fail=1; }
+
+# A script's screen step writes only in a headless run given --screens DIR: a
+# new file of a plain name in that folder, never over a file and never through
+# a link. Anything else is refused with status 2, nothing written: a bad name
+# before the run, a file in the way when the step is reached, and a screen
+# step without --screens (or played live) before the first key.
+mkdir "$tmp/steps" "$tmp/outside"
+ln -s "$tmp/outside/target" "$tmp/steps/link"
+printf 'kept\n' > "$tmp/steps/taken"
+plain="line 2: 'screen' takes a plain file name"
+while IFS='|' read -r name where pattern; do
+  printf 'key Space\nscreen %s\nkey Space\n' "$name" > "$tmp/step.keys"
+  expect 2 "$pattern" -- "$bin" --headless --keys "$tmp/step.keys" ${where:+--screens "$where"}
+done <<CASES
+../x|$tmp/steps|$plain
+/tmp/x|$tmp/steps|$plain
+.bashrc|$tmp/steps|$plain
+a/b|$tmp/steps|$plain
+link|$tmp/steps|line 2: cannot write screen link in .*: File exists
+taken|$tmp/steps|line 2: cannot write screen taken in .*: File exists
+new||line 2: 'screen' writes a file, which only a headless run given a folder
+new|$tmp/missing|--screens .*missing: No such file or directory
+CASES
+if [ -e "$tmp/x" ] || [ -e "$tmp/outside/target" ] || [ "$(cat "$tmp/steps/taken")" != kept ] ||
+   [ -e "$tmp/steps/new" ]; then
+  echo "FAIL: a refused screen step wrote a file: $(ls -R "$tmp/steps" "$tmp/outside")"; fail=1
+fi
+printf 'key Space\nscreen new\n' > "$tmp/step.keys"
+expect 0 'Type A or B' -- "$bin" --headless --keys "$tmp/step.keys" --screens "$tmp/steps"
+grep -q 'Type A or B' "$tmp/steps/new" || { echo "FAIL: --screens did not get the screen step"; fail=1; }
+expect 2 '--screens: --headless is required|--screens requires --headless' -- "$bin" --keys "$tmp/step.keys" --screens "$tmp/steps"
+# --record never writes over the script being played: by its name, through a
+# symbolic link or a hard link, it is refused before anything is written.
+printf 'key Space\ntype B\n' > "$tmp/played.keys"
+cp "$tmp/played.keys" "$tmp/played.orig"
+ln -s "$tmp/played.keys" "$tmp/played.sym"
+ln "$tmp/played.keys" "$tmp/played.hard"
+for record in "$tmp/played.keys" "$tmp/played.sym" "$tmp/played.hard" "$tmp/../$(basename "$tmp")/played.keys"; do
+  expect 2 'is the key script being played' -- "$bin" --headless --keys "$tmp/played.keys" --record "$record"
+  expect 2 'is the key script being played' -- "$bin" --headless --keys "$tmp/played.sym" --record "$record"
+done
+cmp -s "$tmp/played.keys" "$tmp/played.orig" || { echo "FAIL: --record wrote over the script it played"; fail=1; }
+# Played at the pace of play, in a terminal or a window, such a script is
+# refused before the terminal or window is taken.
+out=$(timeout 20 script -qec "$bin --no-audio --drive A=$tmp --drive B=$tmp --keys $tmp/step.keys" /dev/null \
+  </dev/null 2>&1); status=$?
+if [ "$status" != 2 ] || ! grep -qF "line 2: 'screen' writes a file" <<<"$out" || grep -q $'\x1b' <<<"$out"; then
+  echo "FAIL: a live script with a screen step -> status $status: $(cat -v <<<"$out" | tail -3)"; fail=1
+fi
+if "$bin" --help | grep -q -- --window; then
+  expect 2 "line 2: 'screen' writes a file" -- env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --window --no-audio \
+    --drive A="$tmp" --drive B="$tmp" --keys "$tmp/step.keys"
+fi
 
 # A bad line read from a pipe while a script plays live ends the run the same
 # way: the script named, status 2 (the terminal here is a pty).
@@ -90,7 +144,7 @@ for option in --screen --attributes --screenshot --sound-log; do
 done
 expect 2 "cannot write $tmp:" -- "$bin" --headless --keys "$tmp/ok.keys" --screen "$tmp"
 expect 2 'line 3' -- "$bin" --headless --keys <(cat "$tmp/late.keys") --screen "$tmp/kept.txt" \
-  --attributes "$tmp/new.attr"
+  --attributes "$tmp/new.attr" --screens "$tmp/outside"
 [ "$(cat "$tmp/kept.txt")" = kept ] || { echo "FAIL: an output was cut short by a run that failed"; fail=1; }
 [ -e "$tmp/new.attr" ] && { echo "FAIL: a run that failed left an empty output behind"; fail=1; }
 # A run that ends with the script: status 0 and the screen on standard output.

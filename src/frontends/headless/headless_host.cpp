@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -54,16 +53,24 @@ void HeadlessHost::pace(Pace) { endIfAsked(); }
 
 void HeadlessHost::waitAWhile(Keyboard&, std::chrono::microseconds) { endIfAsked(); }
 
-ScriptPlayer::ScriptPlayer(std::vector<Step> steps)
+ScriptPlayer::ScriptPlayer(std::vector<Step> steps, ScreenSink screens)
     : steps_([steps = std::move(steps), next = std::size_t{0}]() mutable -> std::optional<Step> {
         if (next == steps.size()) return std::nullopt;
         return std::move(steps[next++]);
-      }) {}
+      }),
+      screens_(std::move(screens)) {}
 
 std::optional<Step> ScriptPlayer::next() { return steps_(); }
 
-void ScriptPlayer::screenReached(const std::string& file, const TextScreen& screen) {
-  writeFile(file, screenText(screen));
+void ScriptPlayer::screenReached(const Step& step, const TextScreen& screen) {
+  if (!screens_) throw screenStepRefused(step);
+  try {
+    screens_(step.file, screenText(screen));
+  } catch (const ScriptError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw ScriptError("line " + std::to_string(step.line) + ": " + e.what());
+  }
 }
 
 std::string screenText(const TextScreen& screen) {
@@ -87,13 +94,6 @@ std::string attributeText(const TextScreen& screen) {
     out += '\n';
   }
   return out;
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.flush();
-  if (!f) throw std::runtime_error("cannot write " + shownText(path));
 }
 
 }  // namespace gd::headless

@@ -36,25 +36,30 @@ class HeadlessHost final : public Host {
 // Gives a script's steps one at a time; nothing at the end of the script.
 using StepSource = std::function<std::optional<Step>()>;
 
-// Plays script steps as they are read; a `screen FILE` step writes the screen
-// there.
+// Where `screen NAME` steps go: writes the screen's text as a new file NAME;
+// throws std::runtime_error naming the file when it cannot.
+using ScreenSink = std::function<void(const std::string& name, const std::string& text)>;
+
+// Plays script steps as they are read. A `screen NAME` step hands the screen
+// to the sink; without one it is an error that ends the run (ScriptError), so
+// a player nobody gave a place for files never writes one.
 class ScriptPlayer final : public KeyPlayer {
  public:
-  explicit ScriptPlayer(StepSource steps) : steps_(std::move(steps)) {}
+  explicit ScriptPlayer(StepSource steps, ScreenSink screens = {})
+      : steps_(std::move(steps)), screens_(std::move(screens)) {}
   // Plays steps already parsed.
-  explicit ScriptPlayer(std::vector<Step> steps);
+  explicit ScriptPlayer(std::vector<Step> steps, ScreenSink screens = {});
   std::optional<Step> next() override;
-  void screenReached(const std::string& file, const TextScreen& screen) override;
+  void screenReached(const Step& step, const TextScreen& screen) override;
 
  private:
   StepSource steps_;
+  ScreenSink screens_;
 };
 
 // The screen as 25 lines of 80 glyphs in UTF-8.
 std::string screenText(const TextScreen& screen);
 // Every cell's attribute byte: 25 lines of 80 two-digit lower-case hex numbers.
 std::string attributeText(const TextScreen& screen);
-// Writes text to a file; throws std::runtime_error naming the file on failure.
-void writeFile(const std::string& path, const std::string& text);
 
 }  // namespace gd::headless

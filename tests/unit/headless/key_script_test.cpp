@@ -56,6 +56,9 @@ bool holdsControlBytes(const std::string& text) {
 TEST(KeyScript, BadLinesAreRefusedNamingTheLine) {
   const std::string bad[] = {"key Foo", "key F11", "key Code 0", "key Code 256", "key", "idle -1",
                              "idle x", "type", "screen", "press L", "key Code 12a",
+                             "screen ../x", "screen /tmp/x", "screen a/b", "screen .bashrc", "screen ..",
+                             "screen a b", "screen a\tb", std::string("screen a\0b", 10),
+                             "screen " + std::string(256, 'x'),
                              "key \x1b[2J\x07", "\x1b]0;title\x07 L", "key \xc2\x9b" "31m",
                              std::string(8193, 'x'), "key " + std::string(8189, 'L')};
   for (const std::string& line : bad) {
@@ -134,6 +137,33 @@ TEST(KeyScript, StepsAndTypeText) {
   EXPECT_EQ(steps[1].kind, Step::Kind::Idle);
   EXPECT_EQ(steps[1].idle, 3);
   EXPECT_EQ(steps[2].file, "out.txt");
+}
+
+// Only keys and waits are safe to play from anyone: the predicate says so of
+// a parsed script, and a player given nowhere to write refuses a screen step
+// when it is reached (the step, not the whole run, names the line).
+TEST(KeyScript, ScreenStepsAreTheOnlyStepsThatWrite) {
+  EXPECT_TRUE(onlyKeysAndWaits(parse("key A\ntype BC\nidle 4\nkey Break\n")));
+  EXPECT_TRUE(onlyKeysAndWaits({}));
+  EXPECT_FALSE(onlyKeysAndWaits(parse("key A\nscreen shot.txt\n")));
+  const std::string plain[] = {"a", "best-ten.txt", "x+y_1.screen", std::string(255, 'n')};
+  for (const std::string& name : plain) {
+    EXPECT_TRUE(isPlainFileName(name)) << name;
+  }
+
+  test::RecordingSpeaker speaker;
+  HeadlessHost host;
+  ScriptPlayer player(parse("key A\nscreen shot.txt\n"));
+  MachineOptions o = test::standInSpeaker(speaker);
+  o.keyboard.player = &player;
+  Machine machine(host, std::move(o));
+  EXPECT_EQ(machine.keyboard().poll(), "A");
+  try {
+    machine.keyboard().poll();
+    ADD_FAILURE() << "a screen step was played with nowhere to write";
+  } catch (const ScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 2: 'screen' writes a file"), std::string::npos) << e.what();
+  }
 }
 
 // Polls use idle steps one at a time; waits skip them; the end closes the run.

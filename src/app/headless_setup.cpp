@@ -161,6 +161,20 @@ std::unique_ptr<OutputFile> openOutput(const std::string& path) {
 
 TemporaryDrives::TemporaryDrives(CommonOptions& options) {
   if (options.drives.count('A') != 0 && options.drives.count('B') != 0) return;
+  makeRoot();
+  for (char letter : {'A', 'B'}) {
+    if (options.drives.count(letter) == 0) options.drives[letter] = makeDrive(letter, {});
+  }
+}
+
+TemporaryDrives::TemporaryDrives(const std::map<char, fs::path>& originals, CommonOptions& options) {
+  options.drives.clear();
+  if (originals.empty()) return;
+  makeRoot();
+  for (const auto& [letter, dir] : originals) options.drives[letter] = makeDrive(letter, dir);
+}
+
+void TemporaryDrives::makeRoot() {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
@@ -169,19 +183,31 @@ TemporaryDrives::TemporaryDrives(CommonOptions& options) {
     throw SetupError(withReason("cannot make temporary drives in " + shown(base.string()), errno));
   }
   root_ = pattern;
-  const fs::path instructions = shippedInstructions();
-  for (char letter : {'A', 'B'}) {
-    if (options.drives.count(letter) != 0) continue;
-    const fs::path dir = root_ / std::string(1, letter);
-    fs::create_directory(dir, ec);
-    if (!ec && !instructions.empty()) fs::copy_file(instructions, dir / "INSTRUC.TXT", ec);
-    if (ec) {
-      const std::string reason = ec.message();
-      fs::remove_all(root_, ec);
-      throw SetupError("cannot make a temporary drive in " + shown(root_.string()) + ": " + reason);
+}
+
+fs::path TemporaryDrives::makeDrive(char letter, const fs::path& from) {
+  const fs::path dir = root_ / std::string(1, letter);
+  std::error_code ec;
+  fs::create_directory(dir, ec);
+  if (!ec && from.empty()) {
+    const fs::path instructions = shippedInstructions();
+    if (!instructions.empty()) fs::copy_file(instructions, dir / "INSTRUC.TXT", ec);
+  } else if (!ec) {
+    // The files the game opens on a drive, and nothing else a directory of
+    // the player's may hold. One that is missing or cannot be read is left
+    // out, as if it were not there.
+    for (const char* name : {"HISCORE.DAT", "INSTRUC.TXT"}) {
+      std::error_code fileEc;
+      if (fs::is_regular_file(from / name, fileEc)) fs::copy_file(from / name, dir / name, fileEc);
     }
-    options.drives[letter] = dir;
   }
+  if (ec) {
+    const std::string reason = ec.message();
+    fs::remove_all(root_, ec);
+    root_.clear();
+    throw SetupError("cannot make a temporary drive in " + shown(dir.string()) + ": " + reason);
+  }
+  return dir;
 }
 
 TemporaryDrives::~TemporaryDrives() {

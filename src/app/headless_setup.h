@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -90,15 +91,27 @@ std::unique_ptr<OutputFile> openOutput(const std::string& path);
 // every letter the command line does not map; so a headless run never sees
 // the player's own files and the same script gives the same output on any
 // machine. They are removed when this ends.
+//
+// Or scratch copies of drives that exist: a recording played at the pace of
+// play runs on them, so that neither it nor the player who takes over from it
+// changes the player's own tables.
 class TemporaryDrives {
  public:
   // Maps the missing letters in options; throws SetupError.
   explicit TemporaryDrives(CommonOptions& options);
+  // Maps each letter of `originals` in options to a copy of its directory
+  // (the game's files in it, links followed); throws SetupError.
+  TemporaryDrives(const std::map<char, std::filesystem::path>& originals, CommonOptions& options);
   ~TemporaryDrives();
   TemporaryDrives(const TemporaryDrives&) = delete;
   TemporaryDrives& operator=(const TemporaryDrives&) = delete;
 
  private:
+  void makeRoot();
+  // A drive for the letter in the root, holding a copy of each file in
+  // `from`, or the shipped instruction file when `from` is empty.
+  std::filesystem::path makeDrive(char letter, const std::filesystem::path& from);
+
   std::filesystem::path root_;
 };
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -83,22 +84,25 @@ void seedInstructions(const fs::path& shipped, const fs::path& dir) {
 
 }  // namespace
 
-void setUpDrives(const CommonOptions& options, Drives& drives) {
-  if (!options.drives.empty()) {
-    // Given directories are used as they stand.
-    for (const auto& [letter, dir] : options.drives) drives.map(letter, dir);
-    return;
-  }
+std::map<char, fs::path> playerDrives(const CommonOptions& options) {
+  // Given directories are used as they stand.
+  if (!options.drives.empty()) return options.drives;
+  std::map<char, fs::path> dirs;
   fs::path base = userDataDir();
-  if (base.empty()) return;  // no home: both letters stay unmapped ("Disk not Ready")
+  if (base.empty()) return dirs;  // no home: both letters stay unmapped ("Disk not Ready")
   fs::path instructions = shippedInstructions();
   for (char letter : {'A', 'B'}) {
     fs::path dir = base / "glimmerdome" / std::string(1, letter);
     std::error_code ec;
     if (!fs::exists(dir, ec)) fs::create_directories(dir, ec);
     if (!ec && !instructions.empty()) seedInstructions(instructions, dir);
-    drives.map(letter, dir);
+    dirs[letter] = dir;
   }
+  return dirs;
+}
+
+void setUpDrives(const CommonOptions& options, Drives& drives) {
+  for (const auto& [letter, dir] : playerDrives(options)) drives.map(letter, dir);
 }
 
 KeyFiles::KeyFiles() = default;
@@ -173,7 +177,18 @@ void endBySignal(int sig) {
 }
 
 int runMachine(Machine& machine, const CommonOptions& options) {
-  setUpDrives(options, machine.drives());
+  // A recording played at the pace of play, and the player who takes over
+  // from it, play on scratch copies of the drives for the whole run: what the
+  // recording did is kept apart from the player's own best ten. The copies
+  // go when the run ends, however it ends.
+  std::optional<TemporaryDrives> scratch;
+  if (machine.keyboard().playingLive()) {
+    CommonOptions copies = options;
+    scratch.emplace(playerDrives(options), copies);
+    setUpDrives(copies, machine.drives());
+  } else {
+    setUpDrives(options, machine.drives());
+  }
   Game game(machine.console());
   game.options.noFlash = options.noFlash;
   try {

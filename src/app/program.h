@@ -27,8 +27,12 @@ struct CommonOptions {
 // there is none.
 std::filesystem::path shippedInstructions();
 
-// Maps the drives: the given directories as they stand, or the default ones
-// under the user's data directory (created, and given the shipped data files).
+// The player's drives: the given directories as they stand, or the default
+// ones under the user's data directory (created, and given the shipped data
+// files); none when there is no home.
+std::map<char, std::filesystem::path> playerDrives(const CommonOptions& options);
+
+// Maps the player's drives.
 void setUpDrives(const CommonOptions& options, Drives& drives);
 
 // The key script a run plays (--keys) and the one it writes (--record).
@@ -69,7 +73,8 @@ void endBySignal(int sig);
 constexpr int kScriptFailed = 2;
 
 // Maps the drives and runs the program on the machine to its end; returns
-// the exit status (a closed host is a normal end).
+// the exit status (a closed host is a normal end). A script played at the
+// pace of play runs on scratch copies of the drives (TemporaryDrives).
 int runMachine(Machine& machine, const CommonOptions& options);
 
 }  // namespace gd

@@ -73,6 +73,8 @@ class Keyboard {
   void setQueueLimit(std::size_t limit) { limit_ = limit; }
   // A script is supplying the keys.
   bool playing() const { return player_ != nullptr; }
+  // A script plays at the host's pace, the host's keys taking over after it.
+  bool playingLive() const { return player_ != nullptr && live_; }
 
  private:
   // One delivery of the reading rule: a character, or an extended key's scan code.

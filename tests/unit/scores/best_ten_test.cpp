@@ -148,7 +148,7 @@ TEST_F(BestTenTest, LongNameIsCutTo25AndShortNameFilled) {
 // longer than ten records. It is read as it stands and placed into by the
 // same rule; the entries the game did not change are shown by the stored-real
 // rule and written back byte for byte (values below the host's normal singles
-// and a zero with other bytes included), and the bytes past the tenth record
+// and zeros with other bytes included), and the bytes past the tenth record
 // stay.
 TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   const std::string huge = bytes(0xFF, 0xFF, 0x7F, 0xFF);  // the largest stored real
@@ -157,11 +157,14 @@ TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   const std::string minusTen = bytes(0x00, 0x00, 0xA0, 0x84);
   const std::string sub1 = bytes(0x03, 0x00, 0x00, 0x02);  // more bits than a host subnormal holds
   const std::string sub2 = bytes(0xFF, 0xFF, 0x7F, 0x01);
+  // Zeros whose other bytes are not: kept as stored, never packed anew as four zero bytes.
+  const std::string zeroA = bytes(0x12, 0x34, 0x56, 0x00);
+  const std::string zeroB = bytes(0x00, 0x00, 0x80, 0x00);
   std::string name1 = std::string("\x01\x02Z") + std::string(22, '\x80');
   std::string data = name1 + huge;
   data += record("TINY", tiny) + record("ODD", oddZero) + record("NEG", minusTen);
-  data += record("SUB1", sub1) + record("SUB2", sub2);
-  for (int k = 7; k <= 10; ++k) data += record("R" + std::to_string(k), packSingle(static_cast<float>(k * 1000)));
+  data += record("SUB1", sub1) + record("SUB2", sub2) + record("ZA", zeroA) + record("ZB", zeroB);
+  for (int k = 9; k <= 10; ++k) data += record("R" + std::to_string(k), packSingle(static_cast<float>(k * 1000)));
   const std::string tail = "0123456789";
   writeFile(file(), data + tail);
 
@@ -180,6 +183,8 @@ TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   expectAt(10, 15, " 4  - - -10  - - - NEG ");
   expectAt(11, 15, " 5  - -  5.877474E-39  - - - SUB1 ");
   expectAt(12, 15, " 6  - -  5.877471E-39  - - - SUB2 ");
+  EXPECT_EQ(g.bestTen.scores[7], 0.0f);
+  EXPECT_EQ(g.bestTen.scores[8], 0.0f);
 
   // 300 beats place 2 (tiny) first, though places 7-10 are higher.
   g.state.score = 300;
@@ -188,8 +193,8 @@ TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   EXPECT_EQ(g.bestTen.newRank, 2);
   std::string expected = name1 + huge + record("ME", packSingle(300)) + record("TINY", tiny) +
                          record("ODD", oddZero) + record("NEG", minusTen) + record("SUB1", sub1) +
-                         record("SUB2", sub2);
-  for (int k = 7; k <= 9; ++k) expected += record("R" + std::to_string(k), packSingle(static_cast<float>(k * 1000)));
+                         record("SUB2", sub2) + record("ZA", zeroA) + record("ZB", zeroB) +
+                         record("R9", packSingle(9000));
   EXPECT_EQ(readFile(file()), expected + tail);
   // The table shown after the insertion follows the same rule.
   expectAt(12, 15, " 6  - -  5.877474E-39  - - - SUB1 ");

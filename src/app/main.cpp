@@ -159,6 +159,9 @@ int main(int argc, char** argv) {
                      std::to_string(pacing::kDefaultSpeed) + ")")
       ->check(CLI::Range(1, 1000))
       ->type_name("N");
+  bool printScores = false;
+  app.add_flag("--scores", printScores,
+               "Print the best ten of your drives (the default ones, or those given with --drive) and exit");
   auto* headlessFlag = app.add_flag("--headless", headlessSettings.enabled,
                                     "Play a key script on an in-memory screen (no terminal)");
   app.add_option("--keys", common.keysPath,
@@ -209,6 +212,7 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (printScores) return printBestTen(common, std::cout);
     if (headlessSettings.enabled) {
       if (common.keysPath.empty()) {
         std::cerr << "glimmerdome: --headless needs --keys SCRIPT (see --help)\n";

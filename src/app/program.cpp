@@ -16,9 +16,11 @@
 #include <system_error>
 
 #include "app/headless_setup.h"
+#include "console/cp437.h"
 #include "console/errors.h"
 #include "frontends/headless/headless_host.h"
 #include "game/game_state.h"
+#include "scores/best_ten.h"
 #include "session/session.h"
 
 namespace gd {
@@ -84,7 +86,7 @@ void seedInstructions(const fs::path& shipped, const fs::path& dir) {
 
 }  // namespace
 
-std::map<char, fs::path> playerDrives(const CommonOptions& options) {
+std::map<char, fs::path> playerDrives(const CommonOptions& options, bool setUp) {
   // Given directories are used as they stand.
   if (!options.drives.empty()) return options.drives;
   std::map<char, fs::path> dirs;
@@ -94,15 +96,63 @@ std::map<char, fs::path> playerDrives(const CommonOptions& options) {
   for (char letter : {'A', 'B'}) {
     fs::path dir = base / "glimmerdome" / std::string(1, letter);
     std::error_code ec;
-    if (!fs::exists(dir, ec)) fs::create_directories(dir, ec);
-    if (!ec && !instructions.empty()) seedInstructions(instructions, dir);
+    if (setUp && !fs::exists(dir, ec)) fs::create_directories(dir, ec);
+    if (setUp && !ec && !instructions.empty()) seedInstructions(instructions, dir);
     dirs[letter] = dir;
   }
   return dirs;
 }
 
 void setUpDrives(const CommonOptions& options, Drives& drives) {
-  for (const auto& [letter, dir] : playerDrives(options)) drives.map(letter, dir);
+  for (const auto& [letter, dir] : playerDrives(options, true)) drives.map(letter, dir);
+}
+
+int printBestTen(const CommonOptions& options, std::ostream& out) {
+  const std::map<char, fs::path> dirs = playerDrives(options, false);
+  headless::HeadlessHost host;
+  Machine machine(host, MachineOptions{});
+  int found = 0;
+  bool failed = false;
+  for (const auto& [letter, dir] : dirs) {
+    const fs::path file = dir / "HISCORE.DAT";
+    const std::string shownFile = headless::shownText(file.string());
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) continue;
+    // The game opens a missing table by making it: only one that is there is read.
+    if (status.type() != fs::file_type::regular) {
+      std::cerr << "glimmerdome: cannot read " << shownFile << ": not a regular file\n";
+      failed = true;
+      continue;
+    }
+    machine.drives().map(letter, dir);
+    BestTen table(machine.console());
+    try {
+      loadBestTen(table, std::string(1, letter));
+    } catch (const std::exception& e) {
+      std::cerr << "glimmerdome: cannot read " << shownFile << ": " << headless::shownText(e.what()) << "\n";
+      failed = true;
+      continue;
+    }
+    machine.drives().closeAll();
+    out << (found++ > 0 ? "\n" : "") << "Best ten on drive " << letter << " (" << shownFile << "):\n";
+    for (int k = 1; k <= BestTen::kPlaces; ++k) {
+      // The name's bytes as the screen shows them: glyphs, never control bytes.
+      std::string name;
+      for (char c : table.names[k]) name += cp437::toUtf8(static_cast<uint8_t>(c));
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      std::string place = std::to_string(k);
+      out << std::string(3 - place.size(), ' ') << place << "  " << scoreText(table, k) << "  " << name << "\n";
+    }
+  }
+  out << std::flush;
+  if (found == 0 && !failed) {
+    std::cerr << "glimmerdome: no best ten yet (no HISCORE.DAT on drive A or B";
+    if (!dirs.empty()) std::cerr << ": " << headless::shownText(dirs.begin()->second.parent_path().string());
+    std::cerr << ")\n";
+    return 1;
+  }
+  return failed ? 1 : 0;
 }
 
 KeyFiles::KeyFiles() = default;
@@ -184,7 +234,7 @@ int runMachine(Machine& machine, const CommonOptions& options) {
   std::optional<TemporaryDrives> scratch;
   if (machine.keyboard().playingLive()) {
     CommonOptions copies = options;
-    scratch.emplace(playerDrives(options), copies);
+    scratch.emplace(playerDrives(options, true), copies);
     setUpDrives(copies, machine.drives());
   } else {
     setUpDrives(options, machine.drives());

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "console/key_recorder.h"
@@ -30,7 +31,14 @@ std::filesystem::path shippedInstructions();
 // The player's drives: the given directories as they stand, or the default
 // ones under the user's data directory (created, and given the shipped data
 // files); none when there is no home.
-std::map<char, std::filesystem::path> playerDrives(const CommonOptions& options);
+// setUp: create the default ones and give them the shipped files (else the
+// directories are only named).
+std::map<char, std::filesystem::path> playerDrives(const CommonOptions& options, bool setUp);
+
+// Prints the best ten of each of the player's drives that holds one, as text,
+// without starting a session; 0, or 1 after saying on standard error that
+// there is none yet or one cannot be read.
+int printBestTen(const CommonOptions& options, std::ostream& out);
 
 // Maps the player's drives.
 void setUpDrives(const CommonOptions& options, Drives& drives);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "console/numbers.h"
 #include "console/record_file.h"
 
 namespace gd {
@@ -80,6 +81,10 @@ void loadBestTen(BestTen& t, const std::string& driveLetter) {
     t.scoreBytes[k] = file.fieldBytes(kScoreField);
     t.scores[k] = unpackSingle(t.scoreBytes[k]);
   }
+}
+
+std::string scoreText(const BestTen& t, int k) {
+  return scoreBytesKept(t, k) ? formatNumber(unpackSingleExact(t.scoreBytes[k])) : formatNumber(t.scores[k]);
 }
 
 void showBestTen(BestTen& t) {

@@ -34,6 +34,9 @@ struct BestTen {
 };
 
 void loadBestTen(BestTen& t, const std::string& driveLetter);
+// The score of place k as the table shows it (a stored real the game did not
+// change by its exact value), without the number's trailing space.
+std::string scoreText(const BestTen& t, int k);
 void showBestTen(BestTen& t);
 void placeScore(BestTen& t, float score);
 void insertBestScore(BestTen& t, float score);

@@ -50,6 +50,29 @@ for volume in nan NaN inf -inf; do
   expect 2 'volume' -- "$bin" --headless --keys "$tmp/ok.keys" --volume "$volume"
 done
 
+# --scores prints the best ten of the player's drives as text and starts no
+# session: names as glyphs (no control bytes), drives never created; no table
+# yet, or one that cannot be read, is said with status 1.
+scripts="$(dirname "$0")/../scripts"
+mkdir -p "$tmp/scores/glimmerdome/A" "$tmp/noscores" "$tmp/dirtable/HISCORE.DAT"
+cp "$scripts/end_of_game_tally.A/HISCORE.DAT" "$tmp/scores/glimmerdome/A/"
+while IFS='|' read -r want pattern env drives; do
+  # shellcheck disable=SC2086
+  expect "$want" "$pattern" -- env XDG_DATA_HOME="$env" "$bin" --scores $drives
+done <<CASES
+0|^ 10  -1000  JONAS$|$tmp/scores|
+0|^  1  -100  ANNA$|$tmp/scores|
+0|^  7   250  TAB.BELL|$tmp/noscores|--drive A=$scripts/best_ten_foreign.A --drive B=$tmp/noscores
+1|no best ten yet \(no HISCORE.DAT on drive A or B: $tmp/noscores/glimmerdome\)|$tmp/noscores|
+1|cannot read $tmp/dirtable/HISCORE.DAT: not a regular file|$tmp/noscores|--drive A=$tmp/dirtable
+CASES
+if [ -n "$(ls -A "$tmp/noscores")" ] || [ "$(ls -A "$tmp/scores/glimmerdome")" != A ]; then
+  echo "FAIL: --scores made drives or files"; fail=1
+fi
+if "$bin" --scores --drive A="$scripts/best_ten_foreign.A" | LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]'; then
+  echo "FAIL: --scores sent control bytes"; fail=1
+fi
+
 # Key scripts come from a regular file or a pipe, read within bounds; control
 # bytes in a message are shown escaped.
 printf 'key \033[2J\033]0;x\007\n' > "$tmp/esc.keys"

@@ -55,7 +55,8 @@ struct Shared {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {
+  Connection(tcp::socket socket, Shared& shared)
+      : stream_(std::move(socket)), deadline_(stream_.get_executor()), shared_(shared) {
     beast::error_code ec;
     const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
     address_ = ec ? "?" : peer.address().to_string();
@@ -68,19 +69,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser_.emplace();
     parser_->header_limit(16 * 1024);
     parser_->body_limit(shared_.options.maxBody);
-    stream_.expires_after(std::chrono::seconds(shared_.options.requestSeconds));
+    // The stream's own timeout would close the socket; this deadline only
+    // stops the read, so a request begun and not finished in time is answered.
+    stream_.expires_never();
+    timedOut_ = false;
+    deadline_.expires_after(std::chrono::seconds(shared_.options.requestSeconds));
+    deadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+      auto self = weak.lock();
+      if (ec || !self) return;
+      self->timedOut_ = true;
+      beast::error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
   }
 
   void onRead(beast::error_code ec) {
+    deadline_.cancel();
+    if (timedOut_) {
+      if (buffer_.size() == 0 && !parser_->got_some()) return close();  // an idle keep-alive connection
+      return refuse(408, "the request was not sent in time");
+    }
     if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset) {
       return close();
-    }
-    if (ec == beast::error::timeout) {
-      // Only a request begun and not finished in time is answered.
-      if (buffer_.size() == 0 && !parser_->got_some()) return close();
-      return refuse(408, "the request was not sent in time");
     }
     if (ec == http::error::body_limit) {
       return refuse(413, "a recording may hold at most " + std::to_string(shared_.options.maxBody) + " bytes");
@@ -207,6 +219,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   beast::tcp_stream stream_;
+  asio::steady_timer deadline_;
+  bool timedOut_ = false;
   Shared& shared_;
   std::string address_;
   beast::flat_buffer buffer_;

@@ -69,8 +69,11 @@ class ReplayHost final : public Host {
 class FreshDrives {
  public:
   explicit FreshDrives(const fs::path& instructions) {
+    // In memory where there is a RAM file system: the game writes its table
+    // with fsync, which on a disk costs more than the whole replay.
     std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
+    fs::path base = "/dev/shm";
+    if (::access(base.c_str(), W_OK | X_OK) != 0) base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
     std::string pattern = (base / "glimmerdome-verify-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make temporary drives");

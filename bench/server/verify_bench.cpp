@@ -1,0 +1,38 @@
+// Verification cost: real recordings replayed in-process, as the server does
+// for each submission (fresh drives included). Counters: games and passes of
+// the game loop verified per second, on one core.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "server/verifier.h"
+
+namespace {
+
+std::string recording(const char* name) {
+  std::ifstream in(std::string(GLIMMER_SOURCE_DIR) + "/tests/server/recordings/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void verify(benchmark::State& state, const char* name) {
+  const std::string keys = recording(name);
+  const std::filesystem::path instructions = std::string(GLIMMER_BINARY_DIR) + "/data/INSTRUC.TXT";
+  std::int64_t games = 0, passes = 0;
+  for (auto _ : state) {
+    const gd::server::Verdict v = gd::server::verifyRecording(keys, {}, instructions);
+    if (v.status != 200) state.SkipWithError(v.reason.c_str());
+    games += static_cast<std::int64_t>(v.games.size());
+    for (const auto& g : v.games) passes += g.passes;
+  }
+  state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
+  state.counters["passes/s"] = benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(verify, one_game, "game_ace.keys")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(verify, two_games, "two_games.keys")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

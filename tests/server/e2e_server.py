@@ -8,6 +8,7 @@ ap = argparse.ArgumentParser()
 ap.add_argument("--server", required=True)
 ap.add_argument("--recordings", required=True)
 ap.add_argument("--db", choices=["sqlite", "postgres"], required=True)
+ap.add_argument("--client", help="the game, to check its --submit")
 args = ap.parse_args()
 
 AS_ROOT = os.geteuid() == 0
@@ -174,6 +175,26 @@ def hostile_checks(srv, site_secret):
     check(st == 200, "the server still answers")
 
 
+def client_checks(srv, work):
+    # glimmerdome --submit: 0 accepted, 1 refused, 2 usage or I/O error.
+    good, bad = os.path.join(work, "good.keys"), os.path.join(work, "bad.keys")
+    with open(good, "wb") as f:
+        f.write(named(recording("game_ace.keys"), "CLI"))
+    with open(bad, "wb") as f:
+        f.write(b"key Space\nscreen x\n")
+    url = "http://127.0.0.1:%d" % srv.port
+    for what, argv, code, part in [
+        ("accepted", ["--submit", good, "--server", url], 0, "CLI - 20 - rank"),
+        ("a repeat", ["--submit", good, "--server", url], 0, "Already in the table"),
+        ("refused", ["--submit", bad, "--server", url], 1, "Refused (400): line 2"),
+        ("no file", ["--submit", os.path.join(work, "none"), "--server", url], 2, ""),
+        ("not a URL", ["--submit", good, "--server", "ftp://x"], 2, ""),
+        ("no server", ["--submit", good, "--server", "http://127.0.0.1:1"], 2, ""),
+    ]:
+        r = subprocess.run([args.client] + argv, capture_output=True, timeout=120)
+        check(r.returncode == code and part.encode() in r.stdout, "--submit %s: %d %r %r" % (what, r.returncode, r.stdout, r.stderr))
+
+
 def busy_checks(work, db):
     # One replay at a time: while a long one runs, another gets 503 with Retry-After.
     srv = Server(db, work, "--max-replays", "1", "--max-cpu-ms", "3000", "--max-steps", "1000000000000")
@@ -287,6 +308,8 @@ def main():
         servers.append(srv)
         api_checks(srv, lambda n: named(ace, n))
         hostile_checks(srv, b"secret.txt")
+        if args.client:
+            client_checks(srv, work)
         if args.db == "postgres":
             other = Server(db, work, "--submissions-per-minute", "0")
             servers.append(other)

@@ -1,5 +1,6 @@
-// The table in one SQLite file. One connection, used by one thread at a time;
-// other processes may open the same file (WAL, busy timeout).
+// The table in one SQLite file: a connection that writes and one that reads,
+// each used by one thread at a time, so a write's commit never holds up the
+// reads (WAL); other processes may open the same file (busy timeout).
 #include <sqlite3.h>
 
 #include <mutex>
@@ -77,18 +78,23 @@ StoredGame readGame(Statement& s) {
 class SqliteStorage final : public Storage {
  public:
   explicit SqliteStorage(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-      std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    db_ = open(path);
+    try {
+      exec("PRAGMA journal_mode=WAL");
+      exec("PRAGMA foreign_keys=ON");
+      migrate();
+      // An in-memory database is the one connection's alone.
+      reader_ = path == ":memory:" ? db_ : open(path);
+    } catch (...) {
       sqlite3_close(db_);
-      throw StorageError("cannot open SQLite database: " + why);
+      throw;
     }
-    sqlite3_busy_timeout(db_, 10'000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA foreign_keys=ON");
-    migrate();
+    readMutex_ = reader_ == db_ ? &mutex_ : &ownReadMutex_;
   }
-  ~SqliteStorage() override { sqlite3_close(db_); }
+  ~SqliteStorage() override {
+    if (reader_ != db_) sqlite3_close(reader_);
+    sqlite3_close(db_);
+  }
 
   Submitted submit(const std::string& hash, const std::string& recording,
                    const std::vector<VerifiedGame>& games) override {
@@ -123,8 +129,8 @@ class SqliteStorage final : public Storage {
   }
 
   std::vector<StoredGame> best(int limit) override {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, sqliteText(sql::kBest));
+    std::lock_guard lock(*readMutex_);
+    Statement s(reader_, sqliteText(sql::kBest));
     s.bind(1, static_cast<std::int64_t>(limit));
     std::vector<StoredGame> out;
     while (s.step()) {
@@ -135,16 +141,16 @@ class SqliteStorage final : public Storage {
   }
 
   std::optional<StoredGame> game(std::int64_t id) override {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, sqliteText(sql::kGameById));
+    std::lock_guard lock(*readMutex_);
+    Statement s(reader_, sqliteText(sql::kGameById));
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
     return readGame(s);
   }
 
   std::optional<std::string> recording(std::int64_t gameId) override {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, sqliteText(sql::kRecordingOfGame));
+    std::lock_guard lock(*readMutex_);
+    Statement s(reader_, sqliteText(sql::kRecordingOfGame));
     s.bind(1, gameId);
     if (!s.step()) return std::nullopt;
     return s.text(0);
@@ -168,6 +174,18 @@ class SqliteStorage final : public Storage {
     SqliteStorage& s_;
     bool done_ = false;
   };
+
+  static sqlite3* open(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+      sqlite3_close(db);
+      throw StorageError("cannot open SQLite database: " + why);
+    }
+    sqlite3_busy_timeout(db, 10'000);
+    return db;
+  }
 
   void exec(const std::string& text) {
     char* error = nullptr;
@@ -204,8 +222,11 @@ class SqliteStorage final : public Storage {
     t.commit();
   }
 
-  sqlite3* db_ = nullptr;
+  sqlite3* db_ = nullptr;  // writes (and the migration)
   std::mutex mutex_;
+  sqlite3* reader_ = nullptr;
+  std::mutex ownReadMutex_;
+  std::mutex* readMutex_ = nullptr;
 };
 
 }  // namespace

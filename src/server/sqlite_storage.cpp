@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <unordered_map>
 
 #include "server/storage_backends.h"
 #include "server/storage_sql.h"
@@ -22,10 +23,19 @@ std::string sqliteText(const char* statement) {
 
 class Statement {
  public:
-  Statement(sqlite3* db, const std::string& text) : db_(db) {
+  Statement(sqlite3* db, const std::string& text) : db_(db), owned_(true) {
     if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) fail();
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  // A statement prepared once and kept: it is reset for the next use.
+  Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept) {}
+  ~Statement() {
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -60,6 +70,7 @@ class Statement {
   [[noreturn]] void fail() { throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(db_)); }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool owned_ = false;
 };
 
 StoredGame readGame(Statement& s) {
@@ -92,6 +103,7 @@ class SqliteStorage final : public Storage {
     readMutex_ = reader_ == db_ ? &mutex_ : &ownReadMutex_;
   }
   ~SqliteStorage() override {
+    for (auto& [text, stmt] : kept_) sqlite3_finalize(stmt);
     if (reader_ != db_) sqlite3_close(reader_);
     sqlite3_close(db_);
   }
@@ -130,7 +142,7 @@ class SqliteStorage final : public Storage {
 
   std::vector<StoredGame> best(int limit) override {
     std::lock_guard lock(*readMutex_);
-    Statement s(reader_, sqliteText(sql::kBest));
+    Statement s(reader_, kept(sql::kBest));
     s.bind(1, static_cast<std::int64_t>(limit));
     std::vector<StoredGame> out;
     while (s.step()) {
@@ -142,7 +154,7 @@ class SqliteStorage final : public Storage {
 
   std::optional<StoredGame> game(std::int64_t id) override {
     std::lock_guard lock(*readMutex_);
-    Statement s(reader_, sqliteText(sql::kGameById));
+    Statement s(reader_, kept(sql::kGameById));
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
     return readGame(s);
@@ -150,7 +162,7 @@ class SqliteStorage final : public Storage {
 
   std::optional<std::string> recording(std::int64_t gameId) override {
     std::lock_guard lock(*readMutex_);
-    Statement s(reader_, sqliteText(sql::kRecordingOfGame));
+    Statement s(reader_, kept(sql::kRecordingOfGame));
     s.bind(1, gameId);
     if (!s.step()) return std::nullopt;
     return s.text(0);
@@ -174,6 +186,17 @@ class SqliteStorage final : public Storage {
     SqliteStorage& s_;
     bool done_ = false;
   };
+
+  // The reading connection's statement for `text`, prepared on first use
+  // (called with the read lock held).
+  sqlite3_stmt* kept(const char* text) {
+    sqlite3_stmt*& stmt = kept_[text];
+    if (stmt == nullptr && sqlite3_prepare_v2(reader_, sqliteText(text).c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      kept_.erase(text);
+      throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(reader_));
+    }
+    return stmt;
+  }
 
   static sqlite3* open(const std::string& path) {
     sqlite3* db = nullptr;
@@ -227,6 +250,7 @@ class SqliteStorage final : public Storage {
   sqlite3* reader_ = nullptr;
   std::mutex ownReadMutex_;
   std::mutex* readMutex_ = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> kept_;
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 // singles); a host single packs to a stored real that reads back as the same
 // value, the largest stored value or zero; the screen text of every finite
 // value is the screen number format, within half a unit of its seventh digit;
-// printNumber writes that text and a space.
+// printNumber writes that text and a space; the faster way for whole
+// numbers prints what printf's exact expansion gives.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (std::isfinite(x)) {
     checkText(gd::formatNumber(x), x);
+    // The whole-number way prints exactly as printf's exact expansion does.
+    FUZZ_CHECK(gd::formatNumber(x) == gd::formatNumberByPrintf(x), gd::fuzz::hex(b));
   } else {
     bool overflow = false;
     try {

@@ -21,7 +21,7 @@ export CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
 # first build everything else (tests, benchmarks).
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLIMMER_BENCH=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target glimmerdome packaging_files
+cmake --build "$build" -j"$(nproc)" --target glimmerdome glimmerdome-server packaging_files
 (cd "$build" && cpack -G DEB -B "$build/cpack")
 mkdir -p "$root/dist"
 for deb in "$build"/cpack/glimmerdome_*.deb; do

@@ -13,6 +13,9 @@
 
 #include "app/audio_setup.h"
 #include "app/headless_setup.h"
+#ifdef GLIMMER_HAVE_SUBMIT
+#include "app/submit.h"
+#endif
 #include "app/program.h"
 #ifdef GLIMMER_HAVE_PAGE
 #include "app/page_setup.h"
@@ -186,6 +189,10 @@ int main(int argc, char** argv) {
                  "Write every sound entry queued here (with --headless)")
       ->needs(headlessFlag);
   addAudioOptions(app, audio);
+#ifdef GLIMMER_HAVE_SUBMIT
+  SubmitSettings submit;
+  addSubmitOptions(app, submit);
+#endif
 #ifdef GLIMMER_HAVE_TERMINAL
   addTerminalOptions(app, terminal);
 #endif
@@ -213,6 +220,9 @@ int main(int argc, char** argv) {
 
   try {
     if (printScores) return printBestTen(common, std::cout);
+#ifdef GLIMMER_HAVE_SUBMIT
+    if (!submit.file.empty()) return submitRecording(submit);
+#endif
     if (headlessSettings.enabled) {
       if (common.keysPath.empty()) {
         std::cerr << "glimmerdome: --headless needs --keys SCRIPT (see --help)\n";

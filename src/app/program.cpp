@@ -36,24 +36,6 @@ fs::path userDataDir() {
 
 }  // namespace
 
-// Where the shipped instruction file is: installed beside the program's share
-// directory (bin/ and share/glimmerdome, or the games layout games/ and
-// share/games/glimmerdome), or in the build tree next to the program.
-fs::path shippedInstructions() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const fs::path candidates[] = {
-      exe.parent_path().parent_path() / "share/glimmerdome/INSTRUC.TXT",
-      exe.parent_path().parent_path() / "share/games/glimmerdome/INSTRUC.TXT",
-      exe.parent_path().parent_path().parent_path() / "data/INSTRUC.TXT",
-  };
-  for (const fs::path& p : candidates) {
-    if (fs::is_regular_file(p, ec)) return p;
-  }
-  return {};
-}
-
 namespace {
 
 // Puts the shipped instruction file into a default drive that lacks it or

@@ -10,6 +10,7 @@
 
 #include "console/key_recorder.h"
 #include "console/machine.h"
+#include "console/shipped_data.h"
 #include "frontends/headless/headless_host.h"
 
 namespace gd {
@@ -23,10 +24,6 @@ struct CommonOptions {
   std::string keysPath;    // --keys FILE: a key script to play
   std::string recordPath;  // --record FILE: write a key script of the run
 };
-
-// The shipped instruction file (installed, or in the build tree); empty if
-// there is none.
-std::filesystem::path shippedInstructions();
 
 // The player's drives: the given directories as they stand, or the default
 // ones under the user's data directory (created, and given the shipped data

@@ -1,6 +1,8 @@
 #include "console/numbers.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -33,17 +35,39 @@ struct Digits {
   int e = 0;
 };
 
-Digits sevenDigits(double x) {
-  // Every single has a finite decimal expansion of at most ~110 significant
-  // digits; glibc prints it exactly, so the 8th digit read here is the true one.
+// Every digit of |x|'s exact decimal expansion up to at least the 8th, and
+// the power of ten of the first. Every single has a finite expansion of at
+// most ~110 significant digits; glibc prints it exactly.
+void allDigitsByPrintf(double x, std::string& all, int& firstPower) {
   char buf[200];
   std::snprintf(buf, sizeof buf, "%.150e", std::fabs(x));
-  std::string all;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p) {
     if (*p >= '0' && *p <= '9') all.push_back(*p);
   }
-  int firstPower = std::atoi(p + 1);
+  firstPower = std::atoi(p + 1);
+}
+
+// The same for a whole |x| below 2^63 (every score, count and position the
+// game prints), from its integer: some 40 times cheaper than printf.
+bool allDigitsOfWhole(double x, std::string& all, int& firstPower) {
+  const double a = std::fabs(x);
+  if (!(a < 9223372036854775808.0) || a != std::trunc(a)) return false;
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(a));
+  all.assign(buf, end);
+  firstPower = static_cast<int>(all.size()) - 1;
+  if (all.size() < 8) all.append(8 - all.size(), '0');
+  return true;
+}
+
+// The significant digits of |x| (at most 7, no trailing zeros) and the power
+// of ten of the last one: the first 7 digits of the exact expansion, rounded
+// half up by the 8th alone.
+Digits sevenDigits(double x, bool printfOnly) {
+  std::string all;
+  int firstPower = 0;
+  if (printfOnly || !allDigitsOfWhole(x, all, firstPower)) allDigitsByPrintf(x, all, firstPower);
 
   std::string kept = all.substr(0, 7);
   if (all[7] >= '5') {
@@ -62,17 +86,13 @@ Digits sevenDigits(double x) {
   return Digits{kept, firstPower - static_cast<int>(kept.size()) + 1};
 }
 
-}  // namespace
-
-std::string formatNumber(float value) { return formatNumber(static_cast<double>(value)); }
-
-std::string formatNumber(double value) {
+std::string formatSingle(double value, bool printfOnly) {
   // Values beyond the single range only come from arithmetic the game never
   // does; they end the run rather than print as garbage.
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) throw FatalError{"Overflow"};
   if (value == 0.0f) return " 0";
   const std::string sign = value < 0 ? "-" : " ";
-  const Digits dg = sevenDigits(value);
+  const Digits dg = sevenDigits(value, printfOnly);
   const int n = static_cast<int>(dg.d.size());
   const int e = dg.e;
 
@@ -95,5 +115,13 @@ std::string formatNumber(double value) {
   std::snprintf(exp, sizeof exp, "E%c%02d", power < 0 ? '-' : '+', power < 0 ? -power : power);
   return text.append(exp);
 }
+
+}  // namespace
+
+std::string formatNumber(float value) { return formatNumber(static_cast<double>(value)); }
+
+std::string formatNumber(double value) { return formatSingle(value, false); }
+
+std::string formatNumberByPrintf(double value) { return formatSingle(value, true); }
 
 }  // namespace gd

@@ -22,5 +22,8 @@ std::string formatNumber(float value);
 // The same format for an exact value that a single may not hold: a stored
 // real below the normal singles (see unpackSingleExact).
 std::string formatNumber(double value);
+// The same, always from printf's exact expansion: the reference the faster
+// way for whole numbers is checked against (tests, tools/number_format_check).
+std::string formatNumberByPrintf(double value);
 
 }  // namespace gd

@@ -156,6 +156,7 @@ void insertBestScore(BestTen& t, float score) {
   t.scoreBytes[t.newRank] = packSingle(score);
 
   writeBestTen(t);
+  if (t.scorePlaced) t.scorePlaced(t.newRank, score, name);
   showBestTen(t);
 }
 

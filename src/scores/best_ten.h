@@ -1,6 +1,7 @@
 // The best-ten table and its file HISCORE.DAT.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ struct BestTen {
   int16_t newRank = 0;
   // HISCORE.DAT, open from loadBestTen until the next closeAll.
   std::unique_ptr<RecordFile> file;
+  // Told of each score the table takes, once its name is typed and the table
+  // written (a replay that verifies recordings listens; play does not).
+  std::function<void(int rank, float score, const std::string& name)> scorePlaced;
 };
 
 void loadBestTen(BestTen& t, const std::string& driveLetter);

@@ -32,14 +32,18 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$tmp/paths"
 expected=(/usr/games/glimmerdome /usr/share/games/glimmerdome/INSTRUC.TXT
           /usr/share/man/man6/glimmerdome.6.gz
           "/usr/share/applications/$app_id.desktop" "/usr/share/metainfo/$app_id.metainfo.xml"
-          /usr/share/doc/glimmerdome/copyright /usr/share/doc/glimmerdome/changelog.gz)
+          /usr/share/doc/glimmerdome/copyright /usr/share/doc/glimmerdome/changelog.gz
+          /usr/games/glimmerdome-server /usr/share/man/man6/glimmerdome-server.6.gz
+          /lib/systemd/system/glimmerdome-server.service)
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/glimmerdome.png")
 done
 for p in "${expected[@]}"; do
   grep -qxF "$p" "$tmp/paths" || bad "package lacks $p"
 done
-if grep -v '^/usr/' "$tmp/paths" | grep -q .; then bad "paths outside /usr: $(grep -v '^/usr/' "$tmp/paths")"; fi
+# Besides /usr only the server's systemd unit, where Debian 12 keeps units.
+outside=$(grep -v -e '^/usr/' -e '^/$' -e '^/lib/$' -e '^/lib/systemd/$' -e '^/lib/systemd/system/' "$tmp/paths")
+if [ -n "$outside" ]; then bad "paths outside /usr: $outside"; fi
 if grep -qE '^/usr/(bin|share/glimmerdome)/' "$tmp/paths"; then bad "the build-tree layout leaked into the package"; fi
 
 # Control fields: Depends from the binary's libraries, plus the glyph font.

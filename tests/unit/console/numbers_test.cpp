@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <limits>
 
 #include "console/errors.h"
@@ -125,6 +128,39 @@ TEST(Random, ValuesStayBelowOne) {
     ASSERT_GE(v, 0.0f);
     ASSERT_LT(v, 1.0f);
   }
+}
+
+}  // namespace
+}  // namespace gd
+
+namespace gd {
+namespace {
+
+// Whole numbers take a faster way than printf's exact expansion; both must
+// print every single alike. A sample here: every whole number a score or a
+// position takes, the edges of the seven-digit rounding, and bit patterns
+// spread over the whole range (bench/number_format_bench --check-every 1
+// compares all 2^32 of them).
+TEST(FormatNumber, WholeNumbersPrintAsPrintfsExpansionDoes) {
+  std::vector<float> values;
+  for (int v = -2000; v <= 70000; ++v) values.push_back(static_cast<float>(v));
+  for (float edge : {9999999.0f, 9999999.5f, 10000000.0f, 99999992.0f, 99999999.0f, 123456784.0f, 16777215.0f,
+                     16777216.0f, 16777218.0f, 1e10f, 9.2233715e18f, 9.223372e18f, 1e19f, 3.4028235e38f}) {
+    values.push_back(edge);
+    values.push_back(-edge);
+    values.push_back(std::nextafter(edge, 0.0f));
+    values.push_back(std::nextafter(edge, std::numeric_limits<float>::infinity()));
+  }
+  for (std::uint64_t bits = 0; bits < (1ULL << 32); bits += 65521) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    if (std::isfinite(f)) values.push_back(f);
+  }
+  for (float v : values) {
+    if (std::isfinite(v)) ASSERT_EQ(formatNumber(v), formatNumberByPrintf(v)) << std::hexfloat << v;
+  }
+  EXPECT_EQ(formatNumber(123456784.0f), " 1.234568E+08");
+  EXPECT_EQ(formatNumber(9999999.0f), " 9999999");
+  EXPECT_EQ(formatNumber(-99999999.0f), "-1E+08");
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// Verification of a recording: it is replayed on a fresh machine (temporary
+// drives holding the shipped instruction file and no best ten), and every
+// number of a result is what the replay shows, never what a client says.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gd::server {
+
+struct ReplayLimits {
+  // Paced steps of the program in all (passes of the game loop, the title
+  // screen's polls, the tally's and flashing's steps, sound waits).
+  std::int64_t maxSteps = 20'000'000;
+  // CPU time of the replaying thread, in milliseconds.
+  std::int64_t maxCpuMs = 10'000;
+};
+
+// One game the recording played to the end and entered in the best ten.
+struct VerifiedGame {
+  double score = 0;
+  std::string name;  // as typed, each byte shown as its code-page-437 glyph (UTF-8)
+  double clock = 0;  // the game clock when it ended
+  std::int64_t passes = 0;  // passes of the game loop it took
+  std::string ended;        // the supply that ran out: FUEL or AMMO
+};
+
+struct Verdict {
+  // 200 verified; 400 malformed or holding a step other than keys and waits;
+  // 422 no game finished with a name, or over the bounds.
+  int status = 200;
+  std::string reason;  // one line, safe to show, for every status but 200
+  std::vector<VerifiedGame> games;
+  std::int64_t steps = 0;  // paced steps the replay took
+};
+
+// Replays the recording's bytes. `instructions` is the shipped instruction
+// file copied into each drive (none if empty). Thread-safe: each call has
+// its own machine and drives.
+Verdict verifyRecording(std::string_view recording, const ReplayLimits& limits,
+                        const std::filesystem::path& instructions);
+
+}  // namespace gd::server

@@ -1,0 +1,95 @@
+#include "server/storage.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+namespace gd::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SqliteStorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "glimmerdome-db-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string file() const { return (dir_ / "world.db").string(); }
+
+  fs::path dir_;
+};
+
+VerifiedGame game(double score, std::string name) {
+  return {.score = score, .name = std::move(name), .clock = 500, .passes = 500, .ended = "FUEL"};
+}
+
+TEST_F(SqliteStorageTest, RanksBestFirstWithTiesToTheEarlierGame) {
+  auto db = openStorage(file());
+  db->submit("h1", "rec one", {game(100, "FIRST")});
+  db->submit("h2", "rec two", {game(300, "TOP"), game(100, "SECOND")});
+  const Submitted third = db->submit("h3", "rec three", {game(100, "THIRD")});
+  ASSERT_EQ(third.games.size(), 1u);
+  EXPECT_EQ(third.games[0].rank, 4);
+
+  const std::vector<StoredGame> best = db->best(10);
+  ASSERT_EQ(best.size(), 4u);
+  const char* order[] = {"TOP", "FIRST", "SECOND", "THIRD"};
+  for (std::size_t i = 0; i < best.size(); ++i) {
+    EXPECT_EQ(best[i].game.name, order[i]);
+    EXPECT_EQ(best[i].rank, static_cast<std::int64_t>(i + 1));
+    // A single game's rank agrees with its place in the table.
+    EXPECT_EQ(db->game(best[i].id)->rank, best[i].rank);
+  }
+  EXPECT_EQ(db->best(2).size(), 2u);
+}
+
+TEST_F(SqliteStorageTest, TheSameRecordingTwiceIsOneEntry) {
+  auto db = openStorage(file());
+  const Submitted first = db->submit("same", "keys", {game(50, "ANN"), game(70, "BEN")});
+  const Submitted again = db->submit("same", "keys", {game(50, "ANN"), game(70, "BEN")});
+  EXPECT_TRUE(first.created);
+  EXPECT_FALSE(again.created);
+  ASSERT_EQ(again.games.size(), 2u);
+  EXPECT_EQ(again.games[0].id, first.games[0].id);
+  EXPECT_EQ(again.games[1].id, first.games[1].id);
+  EXPECT_EQ(db->best(1000).size(), 2u);
+}
+
+TEST_F(SqliteStorageTest, KeepsNamesAndRecordingsByteForByteAcrossReopening) {
+  const std::string sqlish = "x'); DROP TABLE games; --";
+  const std::string recording("key Space\n\x00\xff binary", 19);
+  std::int64_t id = 0;
+  {
+    auto db = openStorage(file());
+    id = db->submit("h", recording, {game(10, sqlish)}).games.at(0).id;
+  }
+  auto db = openStorage(file());  // the schema is already current: nothing is redone
+  ASSERT_TRUE(db->game(id).has_value());
+  EXPECT_EQ(db->game(id)->game.name, sqlish);
+  EXPECT_EQ(db->recording(id), recording);
+  EXPECT_FALSE(db->game(id + 1).has_value());
+  EXPECT_FALSE(db->recording(id + 1).has_value());
+}
+
+TEST_F(SqliteStorageTest, RefusesAFileThatIsNotADatabase) {
+  fs::create_directory(dir_ / "folder");
+  EXPECT_THROW(openStorage((dir_ / "folder").string()), StorageError);
+  {
+    std::FILE* f = std::fopen(file().c_str(), "w");
+    std::fputs("this is not a database file, but text long enough to look at..............", f);
+    std::fclose(f);
+  }
+  EXPECT_THROW(openStorage(file()), StorageError);
+}
+
+TEST(ContentHash, IsTheSha256OfTheBytes) {
+  EXPECT_EQ(contentHash(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(contentHash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+}  // namespace
+}  // namespace gd::server

@@ -21,6 +21,7 @@
 #include "app/terminal_setup.h"
 #endif
 #ifdef GLIMMER_HAVE_WINDOW
+#include "app/picture_setup.h"
 #include "app/window_setup.h"
 #endif
 #include "console/pacing.h"
@@ -36,6 +37,8 @@ struct HeadlessSettings {
   std::string attributes;
   std::string soundLog;
   std::string screenshot;  // --screenshot FILE.png, where the window front end is built
+  int screenshotScale = 1;
+  int screenshotFont = 0;  // a picture::FontChoice, where the window front end is built
 };
 
 // "A=DIR" or "b=DIR" -> letter and directory.
@@ -91,7 +94,10 @@ int playHeadless(const HeadlessSettings& settings, CommonOptions common) {
   }
   if (attributesFile) attributesFile->write(headless::attributeText(screen));
 #ifdef GLIMMER_HAVE_WINDOW
-  if (screenshotFile) screenshotFile->write(screenshotPng(screen));
+  if (screenshotFile) {
+    screenshotFile->write(
+        screenshotPng(screen, static_cast<picture::FontChoice>(settings.screenshotFont), settings.screenshotScale));
+  }
 #endif
   return status;
 }
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
 #endif
 #ifdef GLIMMER_HAVE_WINDOW
   WindowSettings window;
+  PictureSettings picture;
 #endif
   std::vector<std::string> driveMappings;
 
@@ -170,6 +177,7 @@ int main(int argc, char** argv) {
   addTerminalOptions(app, terminal);
 #endif
 #ifdef GLIMMER_HAVE_WINDOW
+  addPictureOptions(app, picture);
   addWindowOptions(app, window);
 #endif
   app.footer(app.get_footer() + "\n\n" + kPlayingHelp);
@@ -199,6 +207,8 @@ int main(int argc, char** argv) {
       }
 #ifdef GLIMMER_HAVE_WINDOW
       headlessSettings.screenshot = window.screenshot;
+      headlessSettings.screenshotScale = window.screenshotScale;
+      headlessSettings.screenshotFont = static_cast<int>(picture.font);
 #endif
       return runHeadless(headlessSettings, common);
     }
@@ -207,7 +217,7 @@ int main(int argc, char** argv) {
       std::cerr << "glimmerdome: --screenshot needs --headless (see --help)\n";
       return 2;
     }
-    if (window.window) return runInWindow(window, common, audio);
+    if (window.window) return runInWindow(window, picture, common, audio);
 #endif
 #if defined(GLIMMER_HAVE_PAGE)
     return runOnPage(common, audio);

@@ -1,5 +1,5 @@
-// The window front end: an SDL window showing the core's screen through the
-// 8x16 font, scaled by whole steps and kept in proportion; keys from SDL's key
+// The window front end: an SDL window showing the core's screen in the chosen
+// font, at 4:3 or in square pixels (see picture/scaler.h); keys from SDL's key
 // and text events. The paced host below it keeps the time. On X11 a wait
 // sleeps on the connection itself and SDL fetches events only when something
 // may have come (see EventGate); elsewhere it sleeps in SDL_WaitEventTimeout.
@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/paced_host.h"
@@ -19,6 +20,7 @@
 #include "frontends/window/event_gate.h"
 #include "frontends/picture/glyph_font.h"
 #include "frontends/picture/rasterizer.h"
+#include "frontends/picture/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/x11_events.h"
 
@@ -33,7 +35,8 @@ struct WindowOptions {
   static constexpr int kDefaultSpeed = pacing::kDefaultSpeed;
   static constexpr int kDefaultScale = 2;
 
-  int scale = kDefaultScale;  // window size in whole multiples of 640x400
+  int scale = kDefaultScale;  // window size in whole multiples of the picture's width
+  picture::Aspect aspect = picture::Aspect::FourThree;
   int passesPerSecond = kDefaultSpeed;
   bool fullscreen = false;
   // Shortest time between two frames drawn for screen changes (0: every change
@@ -103,6 +106,16 @@ class WindowHost final : public PacedHost {
   // Redraws only the cells whose look changed.
   picture::PictureUpdater updater_;
   picture::Image image_;  // the whole picture, as shown
+  // Where the picture goes on the window's surface, for the surface's size.
+  struct Placement {
+    int surfaceWidth = -1, surfaceHeight = -1;
+    picture::Layout layout;
+    int x = 0, y = 0;
+    std::vector<picture::RowSource> rows;
+  };
+  const Placement& placement(int surfaceWidth, int surfaceHeight);
+  Placement placement_;
+  std::vector<uint8_t> blended_;  // one picture line blended from two
   SDL_Surface* surface_ = nullptr;  // the window's surface the picture was put on
   bool surfaceStale_ = true;  // the window changed size: the picture goes again whole
   bool drawnOnce_ = false;

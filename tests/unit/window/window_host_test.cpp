@@ -16,6 +16,7 @@
 #include "console/keyboard.h"
 #include "console/machine.h"
 #include "console/text_screen.h"
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/window/window_host.h"
 #include "support/test_console.h"
 
@@ -25,10 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const GlyphFont& installedFont() {
-  static const GlyphFont font = GlyphFont::load(GlyphFont::kDefaultPath);
-  return font;
-}
+const GlyphFont& installedFont() { return builtinFont(kDefaultFont); }
 
 void pushKey(SDL_Keycode sym, uint16_t mods = KMOD_NONE, bool repeat = false) {
   SDL_Event e{};
@@ -205,13 +203,15 @@ TEST_F(WindowHostTest, TheWindowAlwaysShowsTheWholeScreen) {
   // Which phases the window's picture matches: bit 0 on, bit 1 off.
   const auto shownPhases = [&]() {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    const int scale = std::max(1, std::min(surface->w / Image::kWidth, surface->h / Image::kHeight));
-    const int left = (surface->w - Image::kWidth * scale) / 2;
-    const int top = (surface->h - Image::kHeight * scale) / 2;
+    const Layout layout = fittingLayout(screenWidth(installedFont()), screenHeight(installedFont()),
+                                        options.aspect, surface->w, surface->h);
+    const int left = (surface->w - layout.width) / 2;
+    const int top = (surface->h - layout.height) / 2;
     int phases = 0;
     for (const bool on : {true, false}) {
-      Image expected;
-      rasterize(screen().cells(), installedFont(), on, on ? cursor : CursorMark{}, expected);
+      Image picture;
+      rasterize(screen().cells(), installedFont(), on, on ? cursor : CursorMark{}, picture);
+      const Image expected = scaled(picture, layout);
       bool same = true;
       for (int y = 0; same && y < surface->h; ++y) {
         for (int x = 0; same && x < surface->w; ++x) {
@@ -223,8 +223,8 @@ TEST_F(WindowHostTest, TheWindowAlwaysShowsTheWholeScreen) {
           SDL_GetRGB(pixel, surface->format, &got.r, &got.g, &got.b);
           const int px = x - left;
           const int py = y - top;
-          const bool inside = px >= 0 && py >= 0 && px < Image::kWidth * scale && py < Image::kHeight * scale;
-          same = got == (inside ? expected.at(px / scale, py / scale) : Rgb{});
+          const bool inside = px >= 0 && py >= 0 && px < expected.width && py < expected.height;
+          same = got == (inside ? expected.at(px, py) : Rgb{});
         }
       }
       if (same) phases |= on ? 1 : 2;
@@ -265,7 +265,7 @@ TEST_F(WindowHostTest, TheWindowAlwaysShowsTheWholeScreen) {
   EXPECT_EQ(seen, 3) << "both blink phases shown";
   setCursor(CursorShape::Hidden);
   step("the cursor hidden");
-  SDL_SetWindowSize(window, Image::kWidth * 2 + 100, Image::kHeight * 2 + 60);
+  SDL_SetWindowSize(window, screenWidth(installedFont()) * 2 + 100, screenWidth(installedFont()) * 3 / 2 + 60);
   step("the window grew: twice the size, centred");
   screen().locate(24, 70);
   screen().print("END");
@@ -290,7 +290,7 @@ TEST(WindowHostOpen, AReducedScaleIsTold) {
     } else {
       ASSERT_EQ(notices.size(), 1u);
       EXPECT_EQ(notices[0],
-                "scale 3 (1920x1200) does not fit the screen's usable 1024x768; using scale 1 (640x400)");
+                "scale 3 (2160x1620) does not fit the screen's usable 1024x768; using scale 1 (720x540)");
     }
   }
   unsetenv("SDL_VIDEODRIVER");

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
 #ifdef GLIMMER_HAVE_WINDOW
       headlessSettings.screenshot = window.screenshot;
       headlessSettings.screenshotScale = window.screenshotScale;
-      headlessSettings.screenshotFont = static_cast<int>(picture.font);
+      headlessSettings.screenshotFont = static_cast<int>(picture.fontChoice());
 #endif
       return runHeadless(headlessSettings, common);
     }

@@ -32,14 +32,17 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
   if (!footer.empty()) footer += "\n";
   app.footer(footer +
              "In a window: F12 ends the program at once; Ctrl+C or Ctrl+Pause is Ctrl+Break; "
-             "F11 or Alt+Enter switches to full screen and back.");
+             "F11 or Alt+Enter switches to full screen and back.\n"
+             "A gamepad in a window: d-pad or left stick steps left and right, A fires, Start pauses,\n"
+             "Back/Select switches the sound; at a question A is Y and B is N, Start is Space where the\n"
+             "game waits for any key; at the title screen A or Start is G.");
 }
 
 int runInWindow(const WindowSettings& settings, const PictureSettings& look, const CommonOptions& common,
                 const AudioSettings& audio) {
   WindowOptions options;
   options.scale = settings.scale;
-  options.aspect = look.aspect;
+  options.aspect = look.aspectChoice();
   options.fullscreen = settings.fullscreen;
   if (common.speed > 0) options.passesPerSecond = common.speed;
   options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
@@ -48,7 +51,7 @@ int runInWindow(const WindowSettings& settings, const PictureSettings& look, con
   if (!keyFiles.open(common, "Recorded in a window; replay with: glimmerdome --headless --keys FILE")) {
     return 2;
   }
-  window::WindowHost host(picture::builtinFont(look.font), options);
+  window::WindowHost host(picture::builtinFont(look.fontChoice()), options);
   MachineOptions machineOptions;
   machineOptions.keyboard = keyFiles.keyboard(15, true);
   machineOptions.soundClock = makeSoundClock(audio);

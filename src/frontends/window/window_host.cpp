@@ -51,6 +51,14 @@ picture::Layout fittingLayout(const picture::GlyphFont& font, picture::Aspect as
   return at(scale);
 }
 
+// SDL reads gamepads only when it fetches events, which on X11 happens when
+// the X connection has something; while a gamepad is plugged in the window
+// looks this often.
+constexpr auto kPadPoll = std::chrono::milliseconds(10);
+// The left stick steps past half its travel and lets go below a quarter.
+constexpr int kStickOn = 16384;
+constexpr int kStickOff = 8192;
+
 // SIGTERM, SIGHUP and SIGINT end the run in order, as closing the window does
 // (the wait wakes on the quit event).
 void pushQuit() {
@@ -73,6 +81,8 @@ WindowHost::WindowHost(const picture::GlyphFont& font, const WindowOptions& opti
       options_(options) {}
 
 WindowHost::~WindowHost() {
+  for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+  if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   // Only our own part of SDL: the sound device may still be open.
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -100,6 +110,9 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   videoStarted_ = true;
+  // Gamepads are welcome, not needed: without them the keyboard plays. Those
+  // already plugged in come as events, as later ones do.
+  padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   installEndSignals();
   const picture::Layout layout = fittingLayout(font_, options_.aspect, std::max(1, options_.scale), options_.notice);
   // Made full screen only once it exists, when the window system can do it.
@@ -114,6 +127,7 @@ bool WindowHost::open(std::string& error) {
   SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
   x11_ = X11Events::of(window_);
   if (x11_) {
+    if (auto timing = x11_->keyRepeat()) held_ = pad::HeldDirection(*timing);
     gate_.emplace(x11_->fd());
     // The X server's own shared-memory images: a frame sends only the cells
     // that changed, where a GL surface would draw the whole window again.
@@ -130,12 +144,19 @@ bool WindowHost::open(std::string& error) {
 }
 
 void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+  const bool padsIn = !pads_.empty();
+  if (padsIn) {
+    Clock::time_point soon = now() + kPadPoll;
+    if (auto repeat = held_.nextRepeat()) soon = std::min(soon, *repeat);
+    if (!deadline || soon < *deadline) deadline = soon;
+  }
   if (!gate_) {
     sleepInSdl(deadline);
-  } else if (queuedInClient() || gate_->wait(deadline, now()) || queuedInClient()) {
+  } else if (queuedInClient() || gate_->wait(deadline, now()) || queuedInClient() || padsIn) {
     // The second look catches a quit that a signal pushed during the wait.
     fetchEvents();
   }
+  deliverPadRepeat();
   if (exposed_) show();  // the window lost its picture: the same one again
 }
 
@@ -203,6 +224,13 @@ void WindowHost::handle(const SDL_Event& e) {
       lastKeyRepeat_ = e.key.repeat != 0;
       deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      handlePad(e);
+      break;
     case SDL_TEXTINPUT:
       // SDL sends the text of a key right after its key event.
       for (uint8_t code : mapText(e.text.text)) {
@@ -213,6 +241,85 @@ void WindowHost::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+void WindowHost::handlePad(const SDL_Event& e) {
+  const auto press = [this](pad::Button b) {
+    if (auto k = pad::keyFor(b, asking())) key(*k, false);
+  };
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+          SDL_GameControllerClose(*it);
+          pads_.erase(it);
+          break;
+        }
+      }
+      if (pads_.empty()) {
+        padDirection(pad::Button::Left, false);
+        padDirection(pad::Button::Right, false);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          padDirection(pad::Button::Left, down);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          padDirection(pad::Button::Right, down);
+          break;
+        case SDL_CONTROLLER_BUTTON_A:
+          if (down) press(pad::Button::A);
+          break;
+        case SDL_CONTROLLER_BUTTON_B:
+          if (down) press(pad::Button::B);
+          break;
+        case SDL_CONTROLLER_BUTTON_START:
+          if (down) press(pad::Button::Start);
+          break;
+        case SDL_CONTROLLER_BUTTON_BACK:
+          if (down) press(pad::Button::Back);
+          break;
+        default:
+          break;
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) break;
+      if (e.caxis.value <= -kStickOn) {
+        padDirection(pad::Button::Left, true);
+      } else if (e.caxis.value >= kStickOn) {
+        padDirection(pad::Button::Right, true);
+      } else if (e.caxis.value > -kStickOff && e.caxis.value < kStickOff) {
+        padDirection(pad::Button::Left, false);
+        padDirection(pad::Button::Right, false);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::padDirection(pad::Button dir, bool down) {
+  if (!down) {
+    held_.release(dir);
+    return;
+  }
+  if (held_.held() == dir) return;  // the stick moving on within its side
+  held_.press(dir, now());
+  if (auto k = pad::keyFor(dir, asking())) key(*k, false);
+}
+
+void WindowHost::deliverPadRepeat() {
+  if (!held_.held() || !held_.repeatDue(now())) return;
+  if (auto k = pad::keyFor(*held_.held(), asking())) key(*k, true);
 }
 
 void WindowHost::deliver(const KeyAction& action, bool repeat) {

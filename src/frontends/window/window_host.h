@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/paced_host.h"
+#include "console/pad_keys.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "frontends/window/event_gate.h"
@@ -26,6 +27,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct _SDL_GameController;
 struct SDL_Rect;
 union SDL_Event;
 
@@ -73,6 +75,8 @@ class WindowHost final : public PacedHost {
   uint64_t framesRendered() const { return rendered_; }
   uint64_t cellsRendered() const { return cellsRendered_; }
   uint64_t framesPresented() const { return presented_; }
+  // Gamepads open now (plugged in while the window is open, or before).
+  int gamepadsOpen() const { return static_cast<int>(pads_.size()); }
 
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
@@ -84,6 +88,10 @@ class WindowHost final : public PacedHost {
   void fetchEvents();
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);
+  // Gamepads: plugged in and out, buttons, the left stick; held directions.
+  void handlePad(const SDL_Event& e);
+  void padDirection(pad::Button dir, bool down);
+  void deliverPadRepeat();
   void close();
   // Puts the whole picture on the window again, scaled to its present size.
   void show();
@@ -101,6 +109,9 @@ class WindowHost final : public PacedHost {
   std::optional<EventGate> gate_;
 
   bool lastKeyRepeat_ = false;  // the key event that a text event follows
+  bool padsStarted_ = false;
+  std::vector<_SDL_GameController*> pads_;
+  pad::HeldDirection held_;
   bool closed_ = false;
 
   // Redraws only the cells whose look changed.

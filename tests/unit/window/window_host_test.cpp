@@ -3,6 +3,8 @@
 // window's close must end the run, and the screen is drawn only when it changed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -134,6 +136,77 @@ TEST_F(WindowHostTest, KeysPressedDuringAPaceAreKept) {
   host->pace(Pace::FlashFrame);
   EXPECT_EQ(keyboard->queued(), 1u);
   EXPECT_EQ(keyboard->poll(), "x");
+}
+
+// A gamepad (SDL's virtual one) plugged in while the window is open: each
+// button types what the game is asking for, the d-pad and the stick step,
+// and unplugging it is noticed.
+TEST_F(WindowHostTest, AGamepadPlays) {
+  // The dummy video driver's window never has the focus, without which SDL
+  // keeps a gamepad's events from the program.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+  desc.name = "test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+  // The host's looks at its input: until `done`, a bounded number of them.
+  const auto lookUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) host->waitAWhile(*keyboard, 5ms);
+    return done();
+  };
+  ASSERT_TRUE(lookUntil([&] { return host->gamepadsOpen() == 1; })) << "the gamepad was not opened";
+  // What the game's polls in play read while a button is pressed, then after
+  // it is let go (nothing).
+  const auto polled = [&]() {
+    std::string k;
+    for (int i = 0; i < 100 && k.empty(); ++i) {
+      std::this_thread::sleep_for(2ms);
+      k = keyboard->poll();
+    }
+    return k;
+  };
+  const auto tap = [&](SDL_GameControllerButton button) {
+    SDL_JoystickSetVirtualButton(stick, button, 1);
+    const std::string k = polled();
+    SDL_JoystickSetVirtualButton(stick, button, 0);
+    host->waitAWhile(*keyboard, 20ms);
+    return k + keyboard->poll();
+  };
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_A), "F");
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_START), "*");
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_BACK), "@");
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT), std::string("\0K", 2));
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), std::string("\0M", 2));
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  EXPECT_EQ(polled(), std::string("\0K", 2));
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  host->waitAWhile(*keyboard, 20ms);
+  EXPECT_EQ(keyboard->poll(), "");
+
+  // At a question the game waits for one key.
+  const struct {
+    SDL_GameControllerButton button;
+    const char* key;
+  } answers[] = {{SDL_CONTROLLER_BUTTON_A, "Y"}, {SDL_CONTROLLER_BUTTON_B, "N"}, {SDL_CONTROLLER_BUTTON_START, " "}};
+  for (const auto& a : answers) {
+    SDL_JoystickSetVirtualButton(stick, a.button, 1);
+    EXPECT_EQ(keyboard->waitKey(), a.key);
+    SDL_JoystickSetVirtualButton(stick, a.button, 0);
+    host->waitAWhile(*keyboard, 20ms);
+    EXPECT_EQ(keyboard->poll(), "");
+  }
+
+  SDL_JoystickClose(stick);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+  EXPECT_TRUE(lookUntil([&] { return host->gamepadsOpen() == 0; })) << "unplugging was not noticed";
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheRun) {

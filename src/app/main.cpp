@@ -39,6 +39,7 @@ struct HeadlessSettings {
   std::string screenshot;  // --screenshot FILE.png, where the window front end is built
   int screenshotScale = 1;
   int screenshotFont = 0;  // a picture::FontChoice, where the window front end is built
+  bool screenshotFourThree = false;  // --aspect 4:3 given: the screenshot stretched as the window shows it
 };
 
 // "A=DIR" or "b=DIR" -> letter and directory.
@@ -96,7 +97,8 @@ int playHeadless(const HeadlessSettings& settings, CommonOptions common) {
 #ifdef GLIMMER_HAVE_WINDOW
   if (screenshotFile) {
     screenshotFile->write(
-        screenshotPng(screen, static_cast<picture::FontChoice>(settings.screenshotFont), settings.screenshotScale));
+        screenshotPng(screen, static_cast<picture::FontChoice>(settings.screenshotFont), settings.screenshotScale,
+                      settings.screenshotFourThree ? picture::Aspect::FourThree : picture::Aspect::Square));
   }
 #endif
   return status;
@@ -209,6 +211,9 @@ int main(int argc, char** argv) {
       headlessSettings.screenshot = window.screenshot;
       headlessSettings.screenshotScale = window.screenshotScale;
       headlessSettings.screenshotFont = static_cast<int>(picture.fontChoice());
+      // Pixel-exact unless the 4:3 picture is asked for by name.
+      headlessSettings.screenshotFourThree =
+          app.count("--aspect") > 0 && picture.aspectChoice() == picture::Aspect::FourThree;
 #endif
       return runHeadless(headlessSettings, common);
     }

@@ -18,7 +18,8 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
                  "Write the final screen as a PNG picture (with --headless)")
       ->type_name("FILE.png");
   app.add_option("--screenshot-scale", settings.screenshotScale,
-                 "The screenshot in whole multiples of the font's own size, in square pixels")
+                 "The screenshot in whole multiples of the font's own size, in square pixels (at 4:3 "
+                 "when --aspect 4:3 is given)")
       ->check(CLI::Range(1, 8))
       ->capture_default_str()
       ->type_name("N");
@@ -72,11 +73,11 @@ int runInWindow(const WindowSettings& settings, const PictureSettings& look, con
   return status;
 }
 
-std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale) {
+std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale, picture::Aspect aspect) {
   picture::Image image;
   picture::rasterize(screen.cells(), picture::builtinFont(font), true, picture::CursorMark{}, image);
-  if (scale > 1) {
-    image = picture::scaled(image, picture::layoutAt(image.width, image.height, picture::Aspect::Square, scale));
+  if (scale > 1 || aspect != picture::Aspect::Square) {
+    image = picture::scaled(image, picture::layoutAt(image.width, image.height, aspect, scale));
   }
   return window::encodePng(image);
 }

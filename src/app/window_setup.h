@@ -28,7 +28,7 @@ int runInWindow(const WindowSettings& window, const PictureSettings& picture, co
                 const AudioSettings& audio);
 
 // The screen as the bytes of a PNG picture in the font's own pixels, enlarged
-// by whole steps in square pixels.
-std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale);
+// by whole steps in square pixels, or at 4:3 as the window shows it.
+std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale, picture::Aspect aspect);
 
 }  // namespace gd

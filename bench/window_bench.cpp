@@ -1,7 +1,7 @@
 // The window front end's costs: drawing the cell store into a picture, one
 // frame through SDL (SDL's dummy driver and its window surface) where every
-// cell changes and where a few do (as in a pass of play), loading the font,
-// and writing a screenshot. A rank screen's flashing asks for a frame every
+// cell changes and where a few do (as in a pass of play), in the default font
+// at 4:3, and writing a screenshot. A rank screen's flashing asks for a frame every
 // 8 ms.
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frontends/picture/glyph_font.h"
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/window/png_file.h"
 #include "frontends/picture/rasterizer.h"
 #include "frontends/window/window_host.h"
@@ -23,10 +23,7 @@ using namespace gd;
 using namespace gd::window;
 using namespace gd::picture;
 
-const GlyphFont& font() {
-  static const GlyphFont f = GlyphFont::load(GlyphFont::kDefaultPath);
-  return f;
-}
+const GlyphFont& font() { return builtinFont(kDefaultFont); }
 
 // A busy screen: every cell a different glyph and colour.
 void fill(TextScreen& screen) {
@@ -101,11 +98,6 @@ BENCHMARK(BM_FrameThroughSdl)->Unit(benchmark::kMicrosecond);
 
 void BM_FewCellsThroughSdl(benchmark::State& state) { frameThroughSdl(state, false); }
 BENCHMARK(BM_FewCellsThroughSdl)->Unit(benchmark::kMicrosecond);
-
-void BM_LoadFont(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(GlyphFont::load(GlyphFont::kDefaultPath));
-}
-BENCHMARK(BM_LoadFont)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_WriteScreenshot(benchmark::State& state) {
   TextScreen screen;

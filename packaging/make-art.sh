@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
 # Redraws the screenshot and the icons from the game's own screen and glyphs:
-# the program's --screenshot of a demonstration, and the ship cut out of it,
-# enlarged pixel for pixel onto a dark tile at each icon size.
+# the program's --screenshot of a demonstration in the default picture (the
+# VGA font at 4:3, as the window shows it), and the ship cut out of its
+# pixel-exact screenshot, enlarged pixel for pixel onto a dark tile at each
+# icon size.
 #   bash packaging/make-art.sh build/src/app/glimmerdome
 set -euo pipefail
 bin=$(realpath "${1:?usage: make-art.sh PATH/TO/glimmerdome}")
 root=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir "$tmp/A"
 # No date or time chunks, so the same picture gives the same bytes.
 png=(-strip -define png:exclude-chunks=date,time)
 
-"$bin" --headless --keys "$root/packaging/screenshot.keys" --drive A="$tmp/A" --drive B="$tmp/A" \
-  --screen "$tmp/screen.txt" --screenshot "$tmp/screen.png"
-convert "$tmp/screen.png" "${png[@]}" "$root/docs/screenshot.png"
+shot() {  # shot OPTION...
+  rm -rf "$tmp/A" && mkdir "$tmp/A"
+  "$bin" --headless --keys "$root/packaging/screenshot.keys" --drive A="$tmp/A" --drive B="$tmp/A" \
+    --screen "$tmp/screen.txt" "$@"
+}
+shot --screenshot "$tmp/window.png" --aspect 4:3
+convert "$tmp/window.png" "${png[@]}" "$root/docs/screenshot.png"
+shot --screenshot "$tmp/screen.png"
 
-# The ship stands on row 23; find its column on the text screen (cells are 8x16).
+# The ship stands on row 23; find its column on the text screen (cells are 9x16).
 export LC_ALL=C.UTF-8
 row=$(sed -n 23p "$tmp/screen.txt")
 prefix=${row%%☺*}
 [ "$prefix" != "$row" ] || { echo "make-art: no ship on row 23" >&2; exit 1; }
 col=$(( ${#prefix} + 1 ))
-convert "$tmp/screen.png" -crop "8x16+$(( (col - 1) * 8 ))+$(( 22 * 16 ))" +repage -trim +repage "$tmp/ship.png"
+convert "$tmp/screen.png" -crop "9x16+$(( (col - 1) * 9 ))+$(( 22 * 16 ))" +repage -trim +repage "$tmp/ship.png"
 read -r w h < <(identify -format '%w %h\n' "$tmp/ship.png")
 
 for size in 16 24 32 48 64 128 256; do

@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux unifont
+          fonts-pc libfreetype-dev python3-fonttools
           xvfb xauth xdotool imagemagick
           dpkg-dev lintian desktop-file-utils appstream man-db groff-base
           emscripten node-acorn chromium

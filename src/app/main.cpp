@@ -24,6 +24,7 @@
 #include "app/terminal_setup.h"
 #endif
 #ifdef GLIMMER_HAVE_WINDOW
+#include "app/picture_setup.h"
 #include "app/window_setup.h"
 #endif
 #include "console/pacing.h"
@@ -40,6 +41,9 @@ struct HeadlessSettings {
   std::string soundLog;
   std::string screens;     // --screens DIR: where the script's screen steps write
   std::string screenshot;  // --screenshot FILE.png, where the window front end is built
+  int screenshotScale = 1;
+  int screenshotFont = 0;  // a picture::FontChoice, where the window front end is built
+  bool screenshotFourThree = false;  // --aspect 4:3 given: the screenshot stretched as the window shows it
 };
 
 // "A=DIR" or "b=DIR" -> letter and directory.
@@ -106,7 +110,11 @@ int playHeadless(const HeadlessSettings& settings, CommonOptions common) {
   }
   if (attributesFile) attributesFile->write(headless::attributeText(screen));
 #ifdef GLIMMER_HAVE_WINDOW
-  if (screenshotFile) screenshotFile->write(screenshotPng(screen));
+  if (screenshotFile) {
+    screenshotFile->write(
+        screenshotPng(screen, static_cast<picture::FontChoice>(settings.screenshotFont), settings.screenshotScale,
+                      settings.screenshotFourThree ? picture::Aspect::FourThree : picture::Aspect::Square));
+  }
 #endif
   return status;
 }
@@ -149,6 +157,7 @@ int main(int argc, char** argv) {
 #endif
 #ifdef GLIMMER_HAVE_WINDOW
   WindowSettings window;
+  PictureSettings picture;
 #endif
   std::vector<std::string> driveMappings;
 
@@ -197,6 +206,7 @@ int main(int argc, char** argv) {
   addTerminalOptions(app, terminal);
 #endif
 #ifdef GLIMMER_HAVE_WINDOW
+  addPictureOptions(app, picture);
   addWindowOptions(app, window);
 #endif
   app.footer(app.get_footer() + "\n\n" + kPlayingHelp);
@@ -230,6 +240,11 @@ int main(int argc, char** argv) {
       }
 #ifdef GLIMMER_HAVE_WINDOW
       headlessSettings.screenshot = window.screenshot;
+      headlessSettings.screenshotScale = window.screenshotScale;
+      headlessSettings.screenshotFont = static_cast<int>(picture.fontChoice());
+      // Pixel-exact unless the 4:3 picture is asked for by name.
+      headlessSettings.screenshotFourThree =
+          app.count("--aspect") > 0 && picture.aspectChoice() == picture::Aspect::FourThree;
 #endif
       return runHeadless(headlessSettings, common);
     }
@@ -238,7 +253,7 @@ int main(int argc, char** argv) {
       std::cerr << "glimmerdome: --screenshot needs --headless (see --help)\n";
       return 2;
     }
-    if (window.window) return runInWindow(window, common, audio);
+    if (window.window) return runInWindow(window, picture, common, audio);
 #endif
 #if defined(GLIMMER_HAVE_PAGE)
     return runOnPage(common, audio);

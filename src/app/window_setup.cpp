@@ -1,11 +1,9 @@
 #include "app/window_setup.h"
 
 #include <iostream>
-#include <memory>
 
 #include "console/errors.h"
 #include "console/text_screen.h"
-#include "frontends/picture/glyph_font.h"
 #include "frontends/window/png_file.h"
 #include "frontends/picture/rasterizer.h"
 #include "frontends/window/window_host.h"
@@ -19,8 +17,14 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
   app.add_option("--screenshot", settings.screenshot,
                  "Write the final screen as a PNG picture (with --headless)")
       ->type_name("FILE.png");
+  app.add_option("--screenshot-scale", settings.screenshotScale,
+                 "The screenshot in whole multiples of the font's own size, in square pixels (at 4:3 "
+                 "when --aspect 4:3 is given)")
+      ->check(CLI::Range(1, 8))
+      ->capture_default_str()
+      ->type_name("N");
   app.add_option("--scale", settings.scale,
-                 "Window size in whole multiples of 640x400 (with --window)")
+                 "Window size in whole multiples of the picture's width (720 in the VGA font; with --window)")
       ->check(CLI::Range(1, 8))
       ->capture_default_str()
       ->type_name("N");
@@ -29,20 +33,17 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
   if (!footer.empty()) footer += "\n";
   app.footer(footer +
              "In a window: F12 ends the program at once; Ctrl+C or Ctrl+Pause is Ctrl+Break; "
-             "F11 or Alt+Enter switches to full screen and back.");
+             "F11 or Alt+Enter switches to full screen and back.\n"
+             "A gamepad in a window: d-pad or left stick steps left and right, A fires, Start pauses,\n"
+             "Back/Select switches the sound; at a question A is Y and B is N, Start is Space where the\n"
+             "game waits for any key; at the title screen A or Start is G.");
 }
 
-int runInWindow(const WindowSettings& settings, const CommonOptions& common,
+int runInWindow(const WindowSettings& settings, const PictureSettings& look, const CommonOptions& common,
                 const AudioSettings& audio) {
-  std::unique_ptr<picture::GlyphFont> font;
-  try {
-    font = std::make_unique<picture::GlyphFont>(picture::GlyphFont::load(picture::GlyphFont::kDefaultPath));
-  } catch (const picture::FontError& e) {
-    std::cerr << "glimmerdome: " << e.what() << "\n";
-    return 2;
-  }
   WindowOptions options;
   options.scale = settings.scale;
+  options.aspect = look.aspectChoice();
   options.fullscreen = settings.fullscreen;
   if (common.speed > 0) options.passesPerSecond = common.speed;
   options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
@@ -51,7 +52,7 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   if (!keyFiles.open(common, "Recorded in a window; replay with: glimmerdome --headless --keys FILE")) {
     return 2;
   }
-  window::WindowHost host(*font, options);
+  window::WindowHost host(picture::builtinFont(look.fontChoice()), options);
   MachineOptions machineOptions;
   machineOptions.keyboard = keyFiles.keyboard(15, true);
   machineOptions.soundClock = makeSoundClock(audio);
@@ -72,10 +73,12 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   return status;
 }
 
-std::string screenshotPng(const TextScreen& screen) {
-  const picture::GlyphFont font = picture::GlyphFont::load(picture::GlyphFont::kDefaultPath);
+std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale, picture::Aspect aspect) {
   picture::Image image;
-  picture::rasterize(screen.cells(), font, true, picture::CursorMark{}, image);
+  picture::rasterize(screen.cells(), picture::builtinFont(font), true, picture::CursorMark{}, image);
+  if (scale > 1 || aspect != picture::Aspect::Square) {
+    image = picture::scaled(image, picture::layoutAt(image.width, image.height, aspect, scale));
+  }
   return window::encodePng(image);
 }
 

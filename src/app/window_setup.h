@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/audio_setup.h"
+#include "app/picture_setup.h"
 #include "app/program.h"
 
 namespace gd {
@@ -15,16 +16,19 @@ class TextScreen;
 struct WindowSettings {
   bool window = false;     // --window
   std::string screenshot;  // --screenshot FILE.png (headless: the final screen)
-  int scale = 2;           // --scale N: the window is N times 640x400
+  int scale = 2;           // --scale N: the window is N times the picture's width
+  int screenshotScale = 1; // --screenshot-scale N
   bool fullscreen = false; // --fullscreen
 };
 
 void addWindowOptions(CLI::App& app, WindowSettings& settings);
 
 // Plays the program in a window of its own; returns the exit status.
-int runInWindow(const WindowSettings& window, const CommonOptions& common, const AudioSettings& audio);
+int runInWindow(const WindowSettings& window, const PictureSettings& picture, const CommonOptions& common,
+                const AudioSettings& audio);
 
-// The screen as the bytes of a PNG picture (8x16 glyphs, PC colours).
-std::string screenshotPng(const TextScreen& screen);
+// The screen as the bytes of a PNG picture in the font's own pixels, enlarged
+// by whole steps in square pixels, or at 4:3 as the window shows it.
+std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale, picture::Aspect aspect);
 
 }  // namespace gd

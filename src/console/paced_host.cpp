@@ -149,10 +149,12 @@ void PacedHost::waitUntil(std::optional<Clock::time_point> deadline, bool stopOn
 void PacedHost::fetchKeys(Keyboard&, bool wait) {
   checkQuit(true);
   delivered_ = false;
+  waitingForKey_ = wait;
   if (wait) {
     endSeedMode();
     if (!delivered_ && !feedHeld()) waitUntil(std::nullopt, true, true);
     playRefusals();
+    waitingForKey_ = false;
     return;
   }
   feedHeld();
@@ -162,7 +164,14 @@ void PacedHost::fetchKeys(Keyboard&, bool wait) {
   playRefusals();
 }
 
+pad::Asking PacedHost::asking() const {
+  if (cursorShown()) return pad::Asking::Line;
+  if (waitingForKey_) return pad::Asking::Key;
+  return lastPace_ == Pace::SeedPoll ? pad::Asking::Seed : pad::Asking::Play;
+}
+
 void PacedHost::pace(Pace pace) {
+  lastPace_ = pace;
   lookIfDue();
   const Clock::time_point at = now();
   checkQuit(false);

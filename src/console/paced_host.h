@@ -11,6 +11,7 @@
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/pacing.h"
+#include "console/pad_keys.h"
 
 namespace gd {
 
@@ -83,6 +84,8 @@ class PacedHost : public Host {
   void requestRepaint() { repaint_ = true; }
   bool quitPending() const { return quitPending_; }
   bool cursorShown() const { return cursorWanted_.shape != CursorShape::Hidden; }
+  // What the game is reading keys for now (what a gamepad button means).
+  pad::Asking asking() const;
   Keyboard* keyboard() const { return keyboard_; }
   const TextScreen* screen() const { return screen_; }
   // After the program has ended: keeps the last screen shown (frames and
@@ -116,6 +119,8 @@ class PacedHost : public Host {
   SeedPacer<HeldKey> seed_;
 
   bool delivered_ = false;  // a key came (delivered or held) or a break
+  bool waitingForKey_ = false;  // inside a read that waits for a key
+  Pace lastPace_ = Pace::GamePass;
   bool holding_ = false;
   bool quitPending_ = false;
   Clock::time_point quitAt_{};

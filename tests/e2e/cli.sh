@@ -46,6 +46,9 @@ expect 2 "--drive B=$tmp/missing: no such directory" -- "$bin" --headless --keys
 expect 2 "--drive A=$tmp/ok.keys: no such directory" -- "$bin" --headless --keys "$tmp/ok.keys" --drive A="$tmp/ok.keys"
 # Without --headless a script plays live, which needs a terminal (or --window).
 expect 2 'must be a terminal' -- "$bin" --keys "$tmp/ok.keys" </dev/null
+expect 2 '--font: xyz not in \{vga,ega,cga,unifont\}' -- "$bin" --headless --keys "$tmp/ok.keys" --font xyz
+expect 2 '--aspect: 5:4 not in' -- "$bin" --headless --keys "$tmp/ok.keys" --aspect 5:4
+expect 0 'A fires, Start pauses' -- "$bin" --help
 for volume in nan NaN inf -inf; do
   expect 2 'volume' -- "$bin" --headless --keys "$tmp/ok.keys" --volume "$volume"
 done

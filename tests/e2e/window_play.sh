@@ -2,7 +2,7 @@
 # The window front end on a real X server (Xvfb): keys typed with xdotool reach
 # the game, the window shows exactly the screen the core holds (its picture,
 # captured from the X server, equals the headless screenshot of the same keys,
-# scaled 2x, also when full screen is asked for and refused), F12 ends a run
+# scaled 2x in square pixels, also when full screen is asked for and refused), F12 ends a run
 # with status 0, SIGTERM in order with status 143, and a run that ends by
 # itself keeps its last screen until a key is pressed.
 # Needs the Debian packages xvfb, xdotool and imagemagick; skips without them.
@@ -34,7 +34,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # An X server on a free display: Xvfb picks the number and writes it to us.
 # It keeps running as it is when the last client leaves (no reset between the
 # runs below, which a run starting at that moment could find refused).
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 if [ ! -s "$tmp/display" ]; then
@@ -59,7 +59,7 @@ reference broken 'key Space' 'key Break'
 
 start_game() {  # start_game [OPTION...]
   rm -rf "$tmp/run" && mkdir -p "$tmp/run/A" "$tmp/run/B"
-  "$bin" --window --no-audio --drive A="$tmp/run/A" --drive B="$tmp/run/B" "$@" \
+  "$bin" --window --aspect square --no-audio --drive A="$tmp/run/A" --drive B="$tmp/run/B" "$@" \
     >"$tmp/run.out" 2>"$tmp/run.err" &
   game_pid=$!
   wid=

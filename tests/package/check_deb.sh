@@ -46,9 +46,9 @@ outside=$(grep -v -e '^/usr/' -e '^/$' -e '^/lib/$' -e '^/lib/systemd/$' -e '^/l
 if [ -n "$outside" ]; then bad "paths outside /usr: $outside"; fi
 if grep -qE '^/usr/(bin|share/glimmerdome)/' "$tmp/paths"; then bad "the build-tree layout leaked into the package"; fi
 
-# Control fields: Depends from the binary's libraries, plus the glyph font.
+# Control fields: Depends from the binary's libraries (the fonts are built in).
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 unifont; do
+for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
   tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$lib" || bad "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || bad "Section is not games"

@@ -24,7 +24,8 @@ function nativeScreenshot({ bin, lines, work, name, drives = {} }) {
   fs.writeFileSync(keys, lines.map((l) => `${l}\n`).join(''));
   const run = childProcess.spawnSync(bin, [
     '--headless', '--keys', keys, '--screen', path.join(work, `${name}.expected.screen`),
-    '--screenshot', picture, '--drive', `A=${path.join(dir, 'A')}`, '--drive', `B=${path.join(dir, 'B')}`,
+    // In the font the page draws with.
+    '--screenshot', picture, '--font', 'unifont', '--drive', `A=${path.join(dir, 'A')}`, '--drive', `B=${path.join(dir, 'B')}`,
   ], { encoding: 'utf8', timeout: 60000 });
   if (run.error) throw new Error(`the native program ${bin} could not be run: ${run.error.code || run.error.message}`);
   if (run.status !== 0) {

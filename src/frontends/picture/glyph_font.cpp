@@ -36,12 +36,15 @@ std::string hexName(char32_t cp) {
 // digits are a 16x16 glyph, narrowed to 8 columns by merging each pair of
 // neighbouring columns (a pixel is set when either of its two is), which keeps
 // the whole shape inside one cell.
+constexpr int kHexWidth = 8;
+constexpr int kHexHeight = 16;
+
 std::optional<Glyph> decodeGlyph(std::string_view digits) {
-  const std::size_t perRow = digits.size() / kGlyphHeight;
+  const std::size_t perRow = digits.size() / kHexHeight;
   if (perRow != 2 && perRow != 4) return std::nullopt;
-  if (digits.size() % kGlyphHeight != 0) return std::nullopt;
+  if (digits.size() % kHexHeight != 0) return std::nullopt;
   Glyph g{};
-  for (int row = 0; row < kGlyphHeight; ++row) {
+  for (int row = 0; row < kHexHeight; ++row) {
     unsigned bits = 0;
     for (std::size_t k = 0; k < perRow; ++k) {
       auto d = hexDigit(digits[static_cast<std::size_t>(row) * perRow + k]);
@@ -50,18 +53,33 @@ std::optional<Glyph> decodeGlyph(std::string_view digits) {
     }
     if (perRow == 4) {
       unsigned narrow = 0;
-      for (int col = 0; col < kGlyphWidth; ++col) {
+      for (int col = 0; col < kHexWidth; ++col) {
         const unsigned pair = (bits >> (14 - 2 * col)) & 3u;
         if (pair != 0) narrow |= 0x80u >> col;
       }
       bits = narrow;
     }
-    g[static_cast<std::size_t>(row)] = static_cast<uint8_t>(bits);
+    g[static_cast<std::size_t>(row)] = static_cast<uint16_t>(bits << 8);
   }
   return g;
 }
 
 }  // namespace
+
+GlyphFont::GlyphFont(int width, int height) : width_(width), height_(height) {
+  if (width < 1 || width > kMaxGlyphWidth || height < 1 || height > kMaxGlyphHeight) {
+    throw std::invalid_argument("a glyph cell is 1x1 to 16x16 pixels");
+  }
+}
+
+void GlyphFont::setGlyph(uint8_t code, const Glyph& g) {
+  const auto columns = static_cast<uint16_t>(0xFFFFu << (kMaxGlyphWidth - width_));
+  Glyph& mine = glyphs_[code];
+  for (int y = 0; y < kMaxGlyphHeight; ++y) {
+    const auto i = static_cast<std::size_t>(y);
+    mine[i] = y < height_ ? static_cast<uint16_t>(g[i] & columns) : uint16_t{0};
+  }
+}
 
 GlyphFont GlyphFont::load(const std::string& path) {
   std::ifstream in(path);
@@ -78,7 +96,7 @@ GlyphFont GlyphFont::parse(std::istream& in, const std::string& name) {
   for (int c = 0; c < 256; ++c) {
     wanted[cp437::toUnicode(static_cast<uint8_t>(c))].push_back(static_cast<uint8_t>(c));
   }
-  GlyphFont font;
+  GlyphFont font(kHexWidth, kHexHeight);
   std::array<bool, 256> found{};
   std::string line;
   long number = 0;
@@ -121,14 +139,17 @@ GlyphFont GlyphFont::parse(std::istream& in, const std::string& name) {
 }
 
 void GlyphFont::writeHex(std::ostream& out) const {
+  if (width_ != kHexWidth || height_ != kHexHeight) throw std::logic_error("only an 8x16 font is written as .hex");
   std::set<char32_t> written;
   for (int c = 0; c < 256; ++c) {
     const auto code = static_cast<uint8_t>(c);
     const char32_t cp = cp437::toUnicode(code);
     if (!written.insert(cp).second) continue;  // codes sharing a glyph (0 and 32)
-    char line[5 + 1 + 2 * kGlyphHeight + 2];
+    char line[5 + 1 + 2 * kHexHeight + 2];
     int n = std::snprintf(line, sizeof line, "%04X:", static_cast<unsigned>(cp));
-    for (uint8_t row : glyphs_[code]) n += std::snprintf(line + n, sizeof line - n, "%02X", row);
+    for (int y = 0; y < kHexHeight; ++y) {
+      n += std::snprintf(line + n, sizeof line - n, "%02X", glyphs_[code][static_cast<std::size_t>(y)] >> 8);
+    }
     out << line << '\n';
   }
 }

@@ -23,9 +23,9 @@ Rgb background(uint8_t attr) { return kPalette[(attr >> 4) & 0x07]; }
 struct Span {
   int first, last;
 };
-Span cursorRows(CursorShape shape) {
-  if (shape == CursorShape::Block) return {kGlyphHeight / 2, kGlyphHeight - 1};
-  return {kGlyphHeight - 3, kGlyphHeight - 2};
+Span cursorRows(CursorShape shape, int height) {
+  if (shape == CursorShape::Block) return {height / 2, height - 1};
+  return {height - 3, height - 2};
 }
 
 void put(uint8_t* p, Rgb c) {
@@ -42,12 +42,14 @@ void drawCell(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkO
   const Rgb bg = background(cell.attr);
   const bool hidden = (cell.attr & kBlinkBit) != 0 && !blinkOn;
   const Glyph& glyph = hidden ? kBlank : font.glyph(cell.ch);
-  uint8_t* origin = out.rgb.data() + static_cast<std::size_t>(row * kGlyphHeight) * Image::kPitch +
-                    static_cast<std::size_t>(col * kGlyphWidth) * 3;
-  for (int y = 0; y < kGlyphHeight; ++y) {
+  const int w = font.width();
+  const int h = font.height();
+  const auto pitch = static_cast<std::size_t>(out.pitch());
+  uint8_t* origin = out.rgb.data() + static_cast<std::size_t>(row * h) * pitch + static_cast<std::size_t>(col * w) * 3;
+  for (int y = 0; y < h; ++y) {
     const unsigned bits = glyph[static_cast<std::size_t>(y)];
-    uint8_t* p = origin + static_cast<std::size_t>(y) * Image::kPitch;
-    for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, (bits & (0x80u >> x)) != 0 ? fg : bg);
+    uint8_t* p = origin + static_cast<std::size_t>(y) * pitch;
+    for (int x = 0; x < w; ++x, p += 3) put(p, (bits & (0x8000u >> x)) != 0 ? fg : bg);
   }
 }
 
@@ -60,15 +62,16 @@ int cursorCell(const CursorMark& cursor) {
   return (cursor.row - 1) * TextScreen::kCols + (cursor.col - 1);
 }
 
-void drawCursor(const TextScreen::Cells& cells, const CursorMark& cursor, Image& out) {
+void drawCursor(const TextScreen::Cells& cells, const GlyphFont& font, const CursorMark& cursor, Image& out) {
   if (cursorCell(cursor) < 0) return;
   const Cell& under = cells[static_cast<std::size_t>(cursorCell(cursor))];
-  const Span span = cursorRows(cursor.shape);
+  const int w = font.width();
+  const int h = font.height();
+  const Span span = cursorRows(cursor.shape, h);
   for (int y = span.first; y <= span.last; ++y) {
-    uint8_t* p = out.rgb.data() +
-                 static_cast<std::size_t>((cursor.row - 1) * kGlyphHeight + y) * Image::kPitch +
-                 static_cast<std::size_t>((cursor.col - 1) * kGlyphWidth) * 3;
-    for (int x = 0; x < kGlyphWidth; ++x, p += 3) put(p, foreground(under.attr));
+    uint8_t* p = out.rgb.data() + static_cast<std::size_t>((cursor.row - 1) * h + y) * static_cast<std::size_t>(out.pitch()) +
+                 static_cast<std::size_t>((cursor.col - 1) * w) * 3;
+    for (int x = 0; x < w; ++x, p += 3) put(p, foreground(under.attr));
   }
 }
 
@@ -76,17 +79,20 @@ void drawCursor(const TextScreen::Cells& cells, const CursorMark& cursor, Image&
 
 void rasterize(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn,
                const CursorMark& cursor, Image& out) {
-  out.rgb.resize(static_cast<std::size_t>(Image::kPitch) * Image::kHeight);
+  out.resize(screenWidth(font), screenHeight(font));
   for (int row = 0; row < TextScreen::kRows; ++row) {
     for (int col = 0; col < TextScreen::kCols; ++col) drawCell(cells, font, blinkOn, row, col, out);
   }
-  drawCursor(cells, cursor, out);
+  drawCursor(cells, font, cursor, out);
 }
 
 const std::vector<PictureUpdater::Span>& PictureUpdater::update(const TextScreen::Cells& cells,
                                                                const GlyphFont& font, bool blinkOn,
                                                                const CursorMark& cursor, Image& out) {
-  out.rgb.resize(static_cast<std::size_t>(Image::kPitch) * Image::kHeight);
+  if (out.width != screenWidth(font) || out.height != screenHeight(font)) {
+    out.resize(screenWidth(font), screenHeight(font));
+    drawn_ = false;
+  }
   spans_.clear();
   const bool blinkTurned = blinkOn != blinkOn_;
   const bool cursorMoved = cursor != cursor_;
@@ -113,7 +119,7 @@ const std::vector<PictureUpdater::Span>& PictureUpdater::update(const TextScreen
       cursorCovered = true;
     }
   }
-  if (cursorCovered) drawCursor(cells, cursor, out);
+  if (cursorCovered) drawCursor(cells, font, cursor, out);
   shown_ = cells;
   blinkOn_ = blinkOn;
   cursor_ = cursor;
@@ -125,7 +131,7 @@ bool hasVisibleBlink(const TextScreen::Cells& cells, const GlyphFont& font) {
   for (const Cell& cell : cells) {
     if ((cell.attr & kBlinkBit) == 0) continue;
     if (foreground(cell.attr) == background(cell.attr)) continue;
-    for (uint8_t bits : font.glyph(cell.ch)) {
+    for (uint16_t bits : font.glyph(cell.ch)) {
       if (bits != 0) return true;
     }
   }

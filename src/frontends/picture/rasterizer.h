@@ -1,5 +1,6 @@
-// Draws the 80x25 cell store as a 640x400 RGB picture: 8x16 glyphs in the PC
-// text palette, with the blink phase and the text cursor given by the caller.
+// Draws the 80x25 cell store as an RGB picture of 80x25 glyph cells (720x400
+// in the 9x16 VGA font) in the PC text palette, with the blink phase and the
+// text cursor given by the caller.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -21,16 +22,26 @@ extern const std::array<Rgb, 16> kPalette;
 
 // Tightly packed RGB, three bytes a pixel, rows top to bottom.
 struct Image {
-  static constexpr int kWidth = TextScreen::kCols * kGlyphWidth;
-  static constexpr int kHeight = TextScreen::kRows * kGlyphHeight;
-  static constexpr int kPitch = kWidth * 3;
-  std::vector<uint8_t> rgb = std::vector<uint8_t>(static_cast<std::size_t>(kPitch) * kHeight);
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
 
+  int pitch() const { return width * 3; }
+  // Makes the picture width x height (its pixels are then undefined).
+  void resize(int w, int h) {
+    width = w;
+    height = h;
+    rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  }
   Rgb at(int x, int y) const {
-    const std::size_t i = static_cast<std::size_t>(y) * kPitch + static_cast<std::size_t>(x) * 3;
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
   }
 };
+
+// The size of the screen's picture in this font.
+inline int screenWidth(const GlyphFont& font) { return TextScreen::kCols * font.width(); }
+inline int screenHeight(const GlyphFont& font) { return TextScreen::kRows * font.height(); }
 
 // Where the text cursor is drawn (row and column counted from 1).
 using CursorMark = ScreenCursor;

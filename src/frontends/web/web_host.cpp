@@ -38,7 +38,7 @@ WebHost::WebHost(const picture::GlyphFont& font, int passesPerSecond)
                              .seedTick = kPageSeedTick,
                              .seedStall = kPageSeedStall}),
       font_(font),
-      rgba_(static_cast<std::size_t>(picture::Image::kWidth) * picture::Image::kHeight * 4) {
+      rgba_(static_cast<std::size_t>(picture::screenWidth(font)) * static_cast<std::size_t>(picture::screenHeight(font)) * 4) {
   currentHost = this;
 }
 
@@ -70,12 +70,12 @@ bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor
   const auto& spans = updater_.update(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
   rects_.clear();
   for (const picture::PictureUpdater::Span& span : spans) {
-    const int x = span.firstCol * picture::kGlyphWidth;
-    const int y = span.row * picture::kGlyphHeight;
-    const int width = (span.lastCol - span.firstCol + 1) * picture::kGlyphWidth;
-    for (int row = y; row < y + picture::kGlyphHeight; ++row) {
-      const std::size_t from = static_cast<std::size_t>(row) * picture::Image::kPitch + static_cast<std::size_t>(x) * 3;
-      const std::size_t to = (static_cast<std::size_t>(row) * picture::Image::kWidth + static_cast<std::size_t>(x)) * 4;
+    const int x = span.firstCol * font_.width();
+    const int y = span.row * font_.height();
+    const int width = (span.lastCol - span.firstCol + 1) * font_.width();
+    for (int row = y; row < y + font_.height(); ++row) {
+      const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(image_.pitch()) + static_cast<std::size_t>(x) * 3;
+      const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(x)) * 4;
       for (int i = 0; i < width; ++i) {
         rgba_[to + i * 4] = image_.rgb[from + i * 3];
         rgba_[to + i * 4 + 1] = image_.rgb[from + i * 3 + 1];
@@ -83,10 +83,10 @@ bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor
         rgba_[to + i * 4 + 3] = 255;
       }
     }
-    rects_.insert(rects_.end(), {x, y, width, picture::kGlyphHeight});
+    rects_.insert(rects_.end(), {x, y, width, font_.height()});
   }
   if (!rects_.empty()) {
-    gd_page_show(rgba_.data(), picture::Image::kWidth, picture::Image::kHeight, rects_.data(),
+    gd_page_show(rgba_.data(), image_.width, image_.height, rects_.data(),
                  static_cast<int>(rects_.size() / 4));
   }
   return blinking_ || cursor.shape != CursorShape::Hidden;

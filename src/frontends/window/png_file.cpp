@@ -17,11 +17,11 @@ void writePng(const picture::Image& image, const std::string& path) {
   }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  png.width = picture::Image::kWidth;
-  png.height = picture::Image::kHeight;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
   std::string error;
-  if (png_image_write_to_stdio(&png, file, 0, image.rgb.data(), picture::Image::kPitch, nullptr) == 0) {
+  if (png_image_write_to_stdio(&png, file, 0, image.rgb.data(), image.pitch(), nullptr) == 0) {
     error = png.message;
   }
   png_image_free(&png);
@@ -42,15 +42,15 @@ void writePng(const picture::Image& image, const std::string& path) {
 std::string encodePng(const picture::Image& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  png.width = picture::Image::kWidth;
-  png.height = picture::Image::kHeight;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   std::string bytes;
   // The first call measures, the second writes.
-  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), picture::Image::kPitch, nullptr) != 0) {
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), image.pitch(), nullptr) != 0) {
     bytes.resize(size);
-    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), picture::Image::kPitch,
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), image.pitch(),
                                   nullptr) != 0) {
       bytes.resize(size);
       png_image_free(&png);

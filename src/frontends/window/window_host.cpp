@@ -16,8 +16,6 @@
 namespace gd::window {
 
 using picture::Image;
-using picture::kGlyphHeight;
-using picture::kGlyphWidth;
 
 namespace {
 
@@ -35,20 +33,31 @@ int millisecondsUntil(PacedHost::Clock::time_point wake, PacedHost::Clock::time_
 
 // The largest scale, up to the one asked for, whose window fits the display;
 // a smaller one is told, with the reason.
-int fittingScale(int wanted, const std::function<void(const std::string&)>& notice) {
+picture::Layout fittingLayout(const picture::GlyphFont& font, picture::Aspect aspect, int wanted,
+                              const std::function<void(const std::string&)>& notice) {
+  const auto at = [&](int scale) {
+    return picture::layoutAt(picture::screenWidth(font), picture::screenHeight(font), aspect, scale);
+  };
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return at(wanted);
   int scale = wanted;
-  while (scale > 1 && (Image::kWidth * scale > usable.w || Image::kHeight * scale > usable.h)) --scale;
+  while (scale > 1 && (at(scale).width > usable.w || at(scale).height > usable.h)) --scale;
   if (scale != wanted && notice) {
-    const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
-    notice("scale " + std::to_string(wanted) + " (" +
-           size(Image::kWidth * wanted, Image::kHeight * wanted) +
-           ") does not fit the screen's usable " + size(usable.w, usable.h) + "; using scale " +
-           std::to_string(scale) + " (" + size(Image::kWidth * scale, Image::kHeight * scale) + ")");
+    const auto size = [](const picture::Layout& l) { return std::to_string(l.width) + "x" + std::to_string(l.height); };
+    notice("scale " + std::to_string(wanted) + " (" + size(at(wanted)) + ") does not fit the screen's usable " +
+           std::to_string(usable.w) + "x" + std::to_string(usable.h) + "; using scale " + std::to_string(scale) +
+           " (" + size(at(scale)) + ")");
   }
-  return scale;
+  return at(scale);
 }
+
+// SDL reads gamepads only when it fetches events, which on X11 happens when
+// the X connection has something; while a gamepad is plugged in the window
+// looks this often.
+constexpr auto kPadPoll = std::chrono::milliseconds(10);
+// The left stick steps past half its travel and lets go below a quarter.
+constexpr int kStickOn = 16384;
+constexpr int kStickOff = 8192;
 
 // SIGTERM, SIGHUP and SIGINT end the run in order, as closing the window does
 // (the wait wakes on the quit event).
@@ -72,6 +81,8 @@ WindowHost::WindowHost(const picture::GlyphFont& font, const WindowOptions& opti
       options_(options) {}
 
 WindowHost::~WindowHost() {
+  for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+  if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   // Only our own part of SDL: the sound device may still be open.
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -99,18 +110,24 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   videoStarted_ = true;
+  // Gamepads are welcome, not needed: without them the keyboard plays. Those
+  // already plugged in come as events, as later ones do.
+  padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   installEndSignals();
-  const int scale = fittingScale(std::max(1, options_.scale), options_.notice);
+  const picture::Layout layout = fittingLayout(font_, options_.aspect, std::max(1, options_.scale), options_.notice);
   // Made full screen only once it exists, when the window system can do it.
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             Image::kWidth * scale, Image::kHeight * scale, SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout.width, layout.height,
+                             SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, Image::kWidth, Image::kHeight);
+  const picture::Layout smallest = picture::layoutAt(picture::screenWidth(font_), picture::screenHeight(font_),
+                                                     options_.aspect, 1);
+  SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
   x11_ = X11Events::of(window_);
   if (x11_) {
+    if (auto timing = x11_->keyRepeat()) held_ = pad::HeldDirection(*timing);
     gate_.emplace(x11_->fd());
     // The X server's own shared-memory images: a frame sends only the cells
     // that changed, where a GL surface would draw the whole window again.
@@ -127,12 +144,19 @@ bool WindowHost::open(std::string& error) {
 }
 
 void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+  const bool padsIn = !pads_.empty();
+  if (padsIn) {
+    Clock::time_point soon = now() + kPadPoll;
+    if (auto repeat = held_.nextRepeat()) soon = std::min(soon, *repeat);
+    if (!deadline || soon < *deadline) deadline = soon;
+  }
   if (!gate_) {
     sleepInSdl(deadline);
-  } else if (queuedInClient() || gate_->wait(deadline, now()) || queuedInClient()) {
+  } else if (queuedInClient() || gate_->wait(deadline, now()) || queuedInClient() || padsIn) {
     // The second look catches a quit that a signal pushed during the wait.
     fetchEvents();
   }
+  deliverPadRepeat();
   if (exposed_) show();  // the window lost its picture: the same one again
 }
 
@@ -200,6 +224,13 @@ void WindowHost::handle(const SDL_Event& e) {
       lastKeyRepeat_ = e.key.repeat != 0;
       deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      handlePad(e);
+      break;
     case SDL_TEXTINPUT:
       // SDL sends the text of a key right after its key event.
       for (uint8_t code : mapText(e.text.text)) {
@@ -210,6 +241,85 @@ void WindowHost::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+void WindowHost::handlePad(const SDL_Event& e) {
+  const auto press = [this](pad::Button b) {
+    if (auto k = pad::keyFor(b, asking())) key(*k, false);
+  };
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+          SDL_GameControllerClose(*it);
+          pads_.erase(it);
+          break;
+        }
+      }
+      if (pads_.empty()) {
+        padDirection(pad::Button::Left, false);
+        padDirection(pad::Button::Right, false);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          padDirection(pad::Button::Left, down);
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          padDirection(pad::Button::Right, down);
+          break;
+        case SDL_CONTROLLER_BUTTON_A:
+          if (down) press(pad::Button::A);
+          break;
+        case SDL_CONTROLLER_BUTTON_B:
+          if (down) press(pad::Button::B);
+          break;
+        case SDL_CONTROLLER_BUTTON_START:
+          if (down) press(pad::Button::Start);
+          break;
+        case SDL_CONTROLLER_BUTTON_BACK:
+          if (down) press(pad::Button::Back);
+          break;
+        default:
+          break;
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) break;
+      if (e.caxis.value <= -kStickOn) {
+        padDirection(pad::Button::Left, true);
+      } else if (e.caxis.value >= kStickOn) {
+        padDirection(pad::Button::Right, true);
+      } else if (e.caxis.value > -kStickOff && e.caxis.value < kStickOff) {
+        padDirection(pad::Button::Left, false);
+        padDirection(pad::Button::Right, false);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::padDirection(pad::Button dir, bool down) {
+  if (!down) {
+    held_.release(dir);
+    return;
+  }
+  if (held_.held() == dir) return;  // the stick moving on within its side
+  held_.press(dir, now());
+  if (auto k = pad::keyFor(dir, asking())) key(*k, false);
+}
+
+void WindowHost::deliverPadRepeat() {
+  if (!held_.held() || !held_.repeatDue(now())) return;
+  if (auto k = pad::keyFor(*held_.held(), asking())) key(*k, true);
 }
 
 void WindowHost::deliver(const KeyAction& action, bool repeat) {
@@ -263,8 +373,8 @@ bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCur
   std::vector<SDL_Rect> parts;
   for (const auto& span : updater_.update(screen.cells(), font_, blinkOn, shownCursor, image_)) {
     const int cells = span.lastCol - span.firstCol + 1;
-    parts.push_back(SDL_Rect{span.firstCol * kGlyphWidth, span.row * kGlyphHeight, cells * kGlyphWidth,
-                             kGlyphHeight});
+    parts.push_back(SDL_Rect{span.firstCol * font_.width(), span.row * font_.height(), cells * font_.width(),
+                             font_.height()});
     cellsRendered_ += static_cast<uint64_t>(cells);
   }
   drawnOnce_ = true;
@@ -278,16 +388,6 @@ bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCur
 }
 
 namespace {
-
-// The picture's place in a window of the given size: the largest whole
-// scale that fits (at least 1), centred, black bars around it.
-struct Placement {
-  int scale, x, y;
-};
-Placement place(int width, int height) {
-  const int scale = std::max(1, std::min(width / Image::kWidth, height / Image::kHeight));
-  return {scale, (width - Image::kWidth * scale) / 2, (height - Image::kHeight * scale) / 2};
-}
 
 template <int Bytes>
 void storePixel(uint8_t* p, uint32_t pixel) {
@@ -337,31 +437,71 @@ void copyLine(const uint8_t* source, int left, int scale, int x0, int x1, const 
   }
 }
 
+}  // namespace
+
+const WindowHost::Placement& WindowHost::placement(int surfaceWidth, int surfaceHeight) {
+  Placement& p = placement_;
+  if (p.surfaceWidth == surfaceWidth && p.surfaceHeight == surfaceHeight) return p;
+  // The largest whole scale that fits (at least 1), centred, black bars around it.
+  p.surfaceWidth = surfaceWidth;
+  p.surfaceHeight = surfaceHeight;
+  p.layout = picture::fittingLayout(picture::screenWidth(font_), picture::screenHeight(font_), options_.aspect,
+                                    surfaceWidth, surfaceHeight);
+  p.x = (surfaceWidth - p.layout.width) / 2;
+  p.y = (surfaceHeight - p.layout.height) / 2;
+  p.rows = picture::rowPlan(picture::screenHeight(font_), p.layout);
+  return p;
+}
+
+namespace {
+
 // Copies `part` of the picture (in picture pixels) onto the surface at the
 // placement, clipped to the surface; the window rectangle it covered, if any.
+// `blended` holds a picture line made from two where the row plan blends.
+template <typename Placement>
 std::optional<SDL_Rect> copyScaled(const Image& image, const SDL_Rect& part, SDL_Surface* surface,
-                                   const Placement& at) {
-  const int s = at.scale;
+                                   const Placement& at, std::vector<uint8_t>& blended) {
+  const int s = at.layout.scale;
   const int x0 = std::max(0, at.x + part.x * s);
-  const int y0 = std::max(0, at.y + part.y * s);
   const int x1 = std::min(surface->w, at.x + (part.x + part.w) * s);
-  const int y1 = std::min(surface->h, at.y + (part.y + part.h) * s);
+  // The output rows whose sources touch the part's rows.
+  const int rows = static_cast<int>(at.rows.size());
+  int first = 0;
+  while (first < rows && at.rows[static_cast<std::size_t>(first)].lower < part.y) ++first;
+  int last = first;
+  while (last < rows && at.rows[static_cast<std::size_t>(last)].upper < part.y + part.h) ++last;
+  const int y0 = std::max(0, at.y + first);
+  const int y1 = std::min(surface->h, at.y + last);
   if (x0 >= x1 || y0 >= y1) return std::nullopt;
   const int bytes = surface->format->BytesPerPixel;
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
-  int lastSourceRow = -1;
+  const std::size_t pitch = static_cast<std::size_t>(image.pitch());
+  // The picture columns the window columns [x0, x1) show.
+  const std::size_t c0 = static_cast<std::size_t>((x0 - at.x) / s) * 3;
+  const std::size_t c1 = static_cast<std::size_t>((x1 - 1 - at.x) / s + 1) * 3;
+  blended.resize(pitch);
+  picture::RowSource lastSource{-1, -1, 0};
   for (int y = y0; y < y1; ++y) {
     uint8_t* line = pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch;
-    const int sourceRow = (y - at.y) / s;
-    if (sourceRow == lastSourceRow) {
+    const picture::RowSource& from = at.rows[static_cast<std::size_t>(y - at.y)];
+    if (from.upper == lastSource.upper && from.lower == lastSource.lower &&
+        from.lowerWeight == lastSource.lowerWeight) {
       // The same picture line again: a copy of the window line above.
       std::memcpy(line + static_cast<std::ptrdiff_t>(x0) * bytes,
                   line - surface->pitch + static_cast<std::ptrdiff_t>(x0) * bytes,
                   static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes));
       continue;
     }
-    lastSourceRow = sourceRow;
-    const uint8_t* source = image.rgb.data() + static_cast<std::ptrdiff_t>(sourceRow) * Image::kPitch;
+    lastSource = from;
+    const uint8_t* source = image.rgb.data() + static_cast<std::size_t>(from.upper) * pitch;
+    if (from.lowerWeight != 0) {
+      const uint8_t* lower = image.rgb.data() + static_cast<std::size_t>(from.lower) * pitch;
+      const int w = from.lowerWeight;
+      for (std::size_t i = c0; i < c1; ++i) {
+        blended[i] = static_cast<uint8_t>((source[i] * (256 - w) + lower[i] * w + 128) >> 8);
+      }
+      source = blended.data();
+    }
     switch (bytes) {
       case 4:
         copyLine<4>(source, at.x, s, x0, x1, surface->format, line);
@@ -389,11 +529,11 @@ void WindowHost::showParts(const SDL_Rect* parts, int count) {
     show();
     return;
   }
-  const Placement at = place(surface->w, surface->h);
+  const Placement& at = placement(surface->w, surface->h);
   std::vector<SDL_Rect> shown;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   for (int i = 0; i < count; ++i) {
-    if (auto r = copyScaled(image_, parts[i], surface, at)) shown.push_back(*r);
+    if (auto r = copyScaled(image_, parts[i], surface, at, blended_)) shown.push_back(*r);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
@@ -404,10 +544,10 @@ void WindowHost::showParts(const SDL_Rect* parts, int count) {
 void WindowHost::show() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const Placement at = place(surface->w, surface->h);
+  const Placement& at = placement(surface->w, surface->h);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  copyScaled(image_, SDL_Rect{0, 0, Image::kWidth, Image::kHeight}, surface, at);
+  copyScaled(image_, SDL_Rect{0, 0, image_.width, image_.height}, surface, at, blended_);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);
   if (gate_) gate_->touch();

@@ -1,5 +1,5 @@
-// The window front end: an SDL window showing the core's screen through the
-// 8x16 font, scaled by whole steps and kept in proportion; keys from SDL's key
+// The window front end: an SDL window showing the core's screen in the chosen
+// font, at 4:3 or in square pixels (see picture/scaler.h); keys from SDL's key
 // and text events. The paced host below it keeps the time. On X11 a wait
 // sleeps on the connection itself and SDL fetches events only when something
 // may have come (see EventGate); elsewhere it sleeps in SDL_WaitEventTimeout.
@@ -11,19 +11,23 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/paced_host.h"
+#include "console/pad_keys.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "frontends/window/event_gate.h"
 #include "frontends/picture/glyph_font.h"
 #include "frontends/picture/rasterizer.h"
+#include "frontends/picture/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/x11_events.h"
 
 struct SDL_Window;
 struct SDL_Surface;
+struct _SDL_GameController;
 struct SDL_Rect;
 union SDL_Event;
 
@@ -33,7 +37,8 @@ struct WindowOptions {
   static constexpr int kDefaultSpeed = pacing::kDefaultSpeed;
   static constexpr int kDefaultScale = 2;
 
-  int scale = kDefaultScale;  // window size in whole multiples of 640x400
+  int scale = kDefaultScale;  // window size in whole multiples of the picture's width
+  picture::Aspect aspect = picture::Aspect::FourThree;
   int passesPerSecond = kDefaultSpeed;
   bool fullscreen = false;
   // Shortest time between two frames drawn for screen changes (0: every change
@@ -70,6 +75,8 @@ class WindowHost final : public PacedHost {
   uint64_t framesRendered() const { return rendered_; }
   uint64_t cellsRendered() const { return cellsRendered_; }
   uint64_t framesPresented() const { return presented_; }
+  // Gamepads open now (plugged in while the window is open, or before).
+  int gamepadsOpen() const { return static_cast<int>(pads_.size()); }
 
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
@@ -81,6 +88,10 @@ class WindowHost final : public PacedHost {
   void fetchEvents();
   void handle(const SDL_Event& e);
   void deliver(const KeyAction& action, bool repeat);
+  // Gamepads: plugged in and out, buttons, the left stick; held directions.
+  void handlePad(const SDL_Event& e);
+  void padDirection(pad::Button dir, bool down);
+  void deliverPadRepeat();
   void close();
   // Puts the whole picture on the window again, scaled to its present size.
   void show();
@@ -98,11 +109,24 @@ class WindowHost final : public PacedHost {
   std::optional<EventGate> gate_;
 
   bool lastKeyRepeat_ = false;  // the key event that a text event follows
+  bool padsStarted_ = false;
+  std::vector<_SDL_GameController*> pads_;
+  pad::HeldDirection held_;
   bool closed_ = false;
 
   // Redraws only the cells whose look changed.
   picture::PictureUpdater updater_;
   picture::Image image_;  // the whole picture, as shown
+  // Where the picture goes on the window's surface, for the surface's size.
+  struct Placement {
+    int surfaceWidth = -1, surfaceHeight = -1;
+    picture::Layout layout;
+    int x = 0, y = 0;
+    std::vector<picture::RowSource> rows;
+  };
+  const Placement& placement(int surfaceWidth, int surfaceHeight);
+  Placement placement_;
+  std::vector<uint8_t> blended_;  // one picture line blended from two
   SDL_Surface* surface_ = nullptr;  // the window's surface the picture was put on
   bool surfaceStale_ = true;  // the window changed size: the picture goes again whole
   bool drawnOnce_ = false;

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #ifdef GLIMMER_HAVE_X11
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -28,6 +29,17 @@ bool X11Events::queued() const {
 #else
   return false;
 #endif
+}
+
+std::optional<pad::RepeatTiming> X11Events::keyRepeat() const {
+#ifdef GLIMMER_HAVE_X11
+  unsigned delay = 0, interval = 0;
+  if (XkbGetAutoRepeatRate(static_cast<::Display*>(display_), XkbUseCoreKbd, &delay, &interval) &&
+      delay > 0 && interval > 0) {
+    return pad::RepeatTiming{std::chrono::milliseconds(delay), std::chrono::milliseconds(interval)};
+  }
+#endif
+  return std::nullopt;
 }
 
 }  // namespace gd::window

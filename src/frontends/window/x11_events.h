@@ -2,6 +2,8 @@
 #pragma once
 #include <optional>
 
+#include "console/pad_keys.h"
+
 struct SDL_Window;
 
 namespace gd::window {
@@ -17,6 +19,8 @@ class X11Events {
   // Events the X library has already read from the connection and holds for
   // SDL (they no longer show on the descriptor).
   bool queued() const;
+  // The keyboard's auto-repeat delay and interval as the X server has them.
+  std::optional<pad::RepeatTiming> keyRepeat() const;
 
  private:
   X11Events(void* display, int fd) : display_(display), fd_(fd) {}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/picture/glyph_font.h"
 
 namespace gd::picture {
@@ -31,7 +32,8 @@ std::string fileDigits(const std::string& codePoint) {
 std::string asDigits(const Glyph& g) {
   static const char* hex = "0123456789ABCDEF";
   std::string s;
-  for (uint8_t row : g) {
+  for (uint16_t wide : g) {
+    const unsigned row = wide >> 8;
     s += hex[row >> 4];
     s += hex[row & 15];
   }
@@ -58,9 +60,9 @@ std::string fixtureFont(char32_t replaced = 0, const std::string& replacement = 
 
 TEST(GlyphFont, KnownGlyphsOfTheInstalledFont) {
   const GlyphFont& font = installedFont();
-  for (uint8_t row : font.glyph(219)) EXPECT_EQ(row, 0xFF);  // full block
+  for (uint16_t row : font.glyph(219)) EXPECT_EQ(row, 0xFF00);  // full block
   for (int code : {0, 32, 255}) {
-    for (uint8_t row : font.glyph(static_cast<uint8_t>(code))) EXPECT_EQ(row, 0) << code;
+    for (uint16_t row : font.glyph(static_cast<uint8_t>(code))) EXPECT_EQ(row, 0) << code;
   }
   const std::string a = asDigits(font.glyph('A'));
   EXPECT_NE(a, std::string(32, '0'));
@@ -75,20 +77,24 @@ TEST(GlyphFont, KnownGlyphsOfTheInstalledFont) {
 struct Edges {
   unsigned left = 0, right = 0, top = 0, bottom = 0;
 };
-Edges edgesOf(const Glyph& g) {
+Edges edgesOf(const GlyphFont& font, uint8_t code) {
+  const Glyph& g = font.glyph(code);
   Edges e;
-  for (int y = 0; y < kGlyphHeight; ++y) {
-    const uint8_t row = g[static_cast<std::size_t>(y)];
-    if ((row & 0x80) != 0) e.left |= 1u << y;
-    if ((row & 0x01) != 0) e.right |= 1u << y;
+  for (int y = 0; y < font.height(); ++y) {
+    const unsigned row = g[static_cast<std::size_t>(y)];
+    if ((row & 0x8000u) != 0) e.left |= 1u << y;
+    if ((row & (0x8000u >> (font.width() - 1))) != 0) e.right |= 1u << y;
   }
   e.top = g[0];
-  e.bottom = g[kGlyphHeight - 1];
+  e.bottom = g[static_cast<std::size_t>(font.height() - 1)];
   return e;
 }
 
+// In every font (the 9-dot VGA cell through its ninth column).
 TEST(GlyphFont, FrameCharactersJoinAcrossCells) {
-  const GlyphFont& font = installedFont();
+  for (const FontEntry& f : kFonts) {
+  SCOPED_TRACE(f.name);
+  const GlyphFont& font = builtinFont(f.choice);
   // Each line character meets its neighbour with exactly the strokes of the
   // straight line (single or double) on the sides it continues to, and with
   // nothing on the other sides.
@@ -105,19 +111,20 @@ TEST(GlyphFont, FrameCharactersJoinAcrossCells) {
       {191, true, false, false, true, false},  {192, false, true, true, false, false},
       {217, true, false, true, false, false},  {197, true, true, true, true, false},
   };
-  const Edges singleLine{edgesOf(font.glyph(196)).left, 0, edgesOf(font.glyph(179)).top, 0};
-  const Edges doubleLine{edgesOf(font.glyph(205)).left, 0, edgesOf(font.glyph(186)).top, 0};
+  const Edges singleLine{edgesOf(font, 196).left, 0, edgesOf(font, 179).top, 0};
+  const Edges doubleLine{edgesOf(font, 205).left, 0, edgesOf(font, 186).top, 0};
   EXPECT_NE(singleLine.left, 0u);
   EXPECT_NE(singleLine.top, 0u);
   EXPECT_NE(doubleLine.left, singleLine.left);
   EXPECT_NE(doubleLine.top, singleLine.top);
   for (const auto& c : cases) {
-    const Edges e = edgesOf(font.glyph(static_cast<uint8_t>(c.code)));
+    const Edges e = edgesOf(font, static_cast<uint8_t>(c.code));
     const Edges& line = c.doubled ? doubleLine : singleLine;
     EXPECT_EQ(e.left, c.left ? line.left : 0u) << c.code;
     EXPECT_EQ(e.right, c.right ? line.left : 0u) << c.code;
     EXPECT_EQ(e.top, c.top ? line.top : 0u) << c.code;
     EXPECT_EQ(e.bottom, c.bottom ? line.top : 0u) << c.code;
+  }
   }
 }
 
@@ -126,10 +133,10 @@ TEST(GlyphFont, WideGlyphIsNarrowedByMergingColumnPairs) {
   std::string wide = "8001" "3000" + std::string(56, '0');
   std::istringstream in(fixtureFont(U'☺', wide));
   const GlyphFont font = GlyphFont::parse(in, "fixture");
-  EXPECT_EQ(font.glyph(1)[0], 0x81);
-  EXPECT_EQ(font.glyph(1)[1], 0x40);
-  EXPECT_EQ(font.glyph(1)[2], 0x00);
-  EXPECT_EQ(font.glyph(2)[15], 0x18);
+  EXPECT_EQ(font.glyph(1)[0], 0x8100);
+  EXPECT_EQ(font.glyph(1)[1], 0x4000);
+  EXPECT_EQ(font.glyph(1)[2], 0x0000);
+  EXPECT_EQ(font.glyph(2)[15], 0x1800);
 }
 
 TEST(GlyphFont, BadFontsGiveErrorsNamingTheProblem) {
@@ -172,7 +179,7 @@ TEST(GlyphFont, WrittenFontReadsBackTheSame) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 255);  // 0 and 32 share U+0020
     EXPECT_NE(text.find("263A:"), std::string::npos);
   }
-  EXPECT_EQ(fixture.glyph(1)[8], 0x81);  // the wide fixture glyph, narrowed
+  EXPECT_EQ(fixture.glyph(1)[8], 0x8100);  // the wide fixture glyph, narrowed
 }
 
 TEST(GlyphFont, MissingFileNamesTheFile) {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "console/text_screen.h"
-#include "frontends/picture/glyph_font.h"
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/picture/rasterizer.h"
 
 namespace gd::picture {
 namespace {
 
-const GlyphFont& installedFont() {
-  static const GlyphFont font = GlyphFont::load(GlyphFont::kDefaultPath);
-  return font;
-}
+// The 9x16 font: a cell wider than a byte.
+const GlyphFont& installedFont() { return builtinFont(FontChoice::Vga); }
+const int kGlyphWidth = installedFont().width();
+const int kGlyphHeight = installedFont().height();
 
 Rgb hex(uint32_t v) {
   return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
@@ -23,7 +23,7 @@ void expectCell(const Image& image, int row, int col, uint8_t glyphCode, Rgb fg,
   int mismatches = 0;
   for (int y = 0; y < kGlyphHeight; ++y) {
     for (int x = 0; x < kGlyphWidth; ++x) {
-      const bool set = (g[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
+      const bool set = (g[static_cast<std::size_t>(y)] & (0x8000 >> x)) != 0;
       const Rgb got = image.at((col - 1) * kGlyphWidth + x, (row - 1) * kGlyphHeight + y);
       if (got != (set ? fg : bg)) ++mismatches;
     }
@@ -49,7 +49,7 @@ TEST(Rasterizer, EveryColourOfThePalette) {
   }
   // Untouched cells: a blank in light grey on black shows only black.
   expectCell(image, 1, 1, ' ', hex(0xAAAAAA), hex(0x000000));
-  EXPECT_EQ(image.at(Image::kWidth - 1, Image::kHeight - 1), hex(0x000000));
+  EXPECT_EQ(image.at(image.width - 1, image.height - 1), hex(0x000000));
 }
 
 TEST(Rasterizer, BlinkOffShowsOnlyTheBackground) {

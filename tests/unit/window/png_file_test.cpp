@@ -6,6 +6,7 @@
 
 #include "console/text_screen.h"
 #include "frontends/window/png_file.h"
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/picture/rasterizer.h"
 #include "support/test_console.h"
 
@@ -33,7 +34,7 @@ TEST(PngFile, DecodesBackToTheSamePixels) {
   screen.locate(12, 30);
   screen.print("GLIMMERDOME \x01\xC9\xCD\xBB");
   Image image;
-  rasterize(screen.cells(), GlyphFont::load(GlyphFont::kDefaultPath), true, CursorMark{}, image);
+  rasterize(screen.cells(), builtinFont(FontChoice::Unifont), true, CursorMark{}, image);
 
   test::TempDir dir;
   const std::string path = (dir.path / "screen.png").string();

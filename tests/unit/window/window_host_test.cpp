@@ -3,6 +3,8 @@
 // window's close must end the run, and the screen is drawn only when it changed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "console/keyboard.h"
 #include "console/machine.h"
 #include "console/text_screen.h"
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/window/window_host.h"
 #include "support/test_console.h"
 
@@ -25,10 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const GlyphFont& installedFont() {
-  static const GlyphFont font = GlyphFont::load(GlyphFont::kDefaultPath);
-  return font;
-}
+const GlyphFont& installedFont() { return builtinFont(kDefaultFont); }
 
 void pushKey(SDL_Keycode sym, uint16_t mods = KMOD_NONE, bool repeat = false) {
   SDL_Event e{};
@@ -138,6 +138,77 @@ TEST_F(WindowHostTest, KeysPressedDuringAPaceAreKept) {
   EXPECT_EQ(keyboard->poll(), "x");
 }
 
+// A gamepad (SDL's virtual one) plugged in while the window is open: each
+// button types what the game is asking for, the d-pad and the stick step,
+// and unplugging it is noticed.
+TEST_F(WindowHostTest, AGamepadPlays) {
+  // The dummy video driver's window never has the focus, without which SDL
+  // keeps a gamepad's events from the program.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+  desc.name = "test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+  // The host's looks at its input: until `done`, a bounded number of them.
+  const auto lookUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) host->waitAWhile(*keyboard, 5ms);
+    return done();
+  };
+  ASSERT_TRUE(lookUntil([&] { return host->gamepadsOpen() == 1; })) << "the gamepad was not opened";
+  // What the game's polls in play read while a button is pressed, then after
+  // it is let go (nothing).
+  const auto polled = [&]() {
+    std::string k;
+    for (int i = 0; i < 100 && k.empty(); ++i) {
+      std::this_thread::sleep_for(2ms);
+      k = keyboard->poll();
+    }
+    return k;
+  };
+  const auto tap = [&](SDL_GameControllerButton button) {
+    SDL_JoystickSetVirtualButton(stick, button, 1);
+    const std::string k = polled();
+    SDL_JoystickSetVirtualButton(stick, button, 0);
+    host->waitAWhile(*keyboard, 20ms);
+    return k + keyboard->poll();
+  };
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_A), "F");
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_START), "*");
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_BACK), "@");
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT), std::string("\0K", 2));
+  EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), std::string("\0M", 2));
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  EXPECT_EQ(polled(), std::string("\0K", 2));
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  host->waitAWhile(*keyboard, 20ms);
+  EXPECT_EQ(keyboard->poll(), "");
+
+  // At a question the game waits for one key.
+  const struct {
+    SDL_GameControllerButton button;
+    const char* key;
+  } answers[] = {{SDL_CONTROLLER_BUTTON_A, "Y"}, {SDL_CONTROLLER_BUTTON_B, "N"}, {SDL_CONTROLLER_BUTTON_START, " "}};
+  for (const auto& a : answers) {
+    SDL_JoystickSetVirtualButton(stick, a.button, 1);
+    EXPECT_EQ(keyboard->waitKey(), a.key);
+    SDL_JoystickSetVirtualButton(stick, a.button, 0);
+    host->waitAWhile(*keyboard, 20ms);
+    EXPECT_EQ(keyboard->poll(), "");
+  }
+
+  SDL_JoystickClose(stick);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+  EXPECT_TRUE(lookUntil([&] { return host->gamepadsOpen() == 0; })) << "unplugging was not noticed";
+}
+
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheRun) {
   const struct {
     const char* how;
@@ -205,13 +276,15 @@ TEST_F(WindowHostTest, TheWindowAlwaysShowsTheWholeScreen) {
   // Which phases the window's picture matches: bit 0 on, bit 1 off.
   const auto shownPhases = [&]() {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    const int scale = std::max(1, std::min(surface->w / Image::kWidth, surface->h / Image::kHeight));
-    const int left = (surface->w - Image::kWidth * scale) / 2;
-    const int top = (surface->h - Image::kHeight * scale) / 2;
+    const Layout layout = fittingLayout(screenWidth(installedFont()), screenHeight(installedFont()),
+                                        options.aspect, surface->w, surface->h);
+    const int left = (surface->w - layout.width) / 2;
+    const int top = (surface->h - layout.height) / 2;
     int phases = 0;
     for (const bool on : {true, false}) {
-      Image expected;
-      rasterize(screen().cells(), installedFont(), on, on ? cursor : CursorMark{}, expected);
+      Image picture;
+      rasterize(screen().cells(), installedFont(), on, on ? cursor : CursorMark{}, picture);
+      const Image expected = scaled(picture, layout);
       bool same = true;
       for (int y = 0; same && y < surface->h; ++y) {
         for (int x = 0; same && x < surface->w; ++x) {
@@ -223,8 +296,8 @@ TEST_F(WindowHostTest, TheWindowAlwaysShowsTheWholeScreen) {
           SDL_GetRGB(pixel, surface->format, &got.r, &got.g, &got.b);
           const int px = x - left;
           const int py = y - top;
-          const bool inside = px >= 0 && py >= 0 && px < Image::kWidth * scale && py < Image::kHeight * scale;
-          same = got == (inside ? expected.at(px / scale, py / scale) : Rgb{});
+          const bool inside = px >= 0 && py >= 0 && px < expected.width && py < expected.height;
+          same = got == (inside ? expected.at(px, py) : Rgb{});
         }
       }
       if (same) phases |= on ? 1 : 2;
@@ -265,7 +338,7 @@ TEST_F(WindowHostTest, TheWindowAlwaysShowsTheWholeScreen) {
   EXPECT_EQ(seen, 3) << "both blink phases shown";
   setCursor(CursorShape::Hidden);
   step("the cursor hidden");
-  SDL_SetWindowSize(window, Image::kWidth * 2 + 100, Image::kHeight * 2 + 60);
+  SDL_SetWindowSize(window, screenWidth(installedFont()) * 2 + 100, screenWidth(installedFont()) * 3 / 2 + 60);
   step("the window grew: twice the size, centred");
   screen().locate(24, 70);
   screen().print("END");
@@ -290,7 +363,7 @@ TEST(WindowHostOpen, AReducedScaleIsTold) {
     } else {
       ASSERT_EQ(notices.size(), 1u);
       EXPECT_EQ(notices[0],
-                "scale 3 (1920x1200) does not fit the screen's usable 1024x768; using scale 1 (640x400)");
+                "scale 3 (2160x1620) does not fit the screen's usable 1024x768; using scale 1 (720x540)");
     }
   }
   unsetenv("SDL_VIDEODRIVER");

@@ -7,10 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <system_error>
 #include <utility>
 
 #include "frontends/headless/headless_host.h"
+
+#ifdef GLIMMER_NODE_RUNNER
+// The shipped instruction file, built into the program (cmake/embed_file.cmake).
+extern const unsigned char kShippedInstructions[];
+extern const std::size_t kShippedInstructionsSize;
+#endif
 
 namespace gd {
 namespace {
@@ -48,6 +55,16 @@ class PipeBuffer final : public std::streambuf {
   int fd_;
   char buffer_[4096];
 };
+
+#ifdef GLIMMER_NODE_RUNNER
+// The shipped instruction file, built into the program, written as `file`.
+void seedBuiltInInstructions(const fs::path& file, std::error_code& ec) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(kShippedInstructions), static_cast<std::streamsize>(kShippedInstructionsSize));
+  out.close();
+  if (!out) ec = std::make_error_code(std::errc::io_error);
+}
+#endif
 
 }  // namespace
 
@@ -136,12 +153,18 @@ TemporaryDrives::TemporaryDrives(CommonOptions& options) {
     throw SetupError(withReason("cannot make temporary drives in " + shown(base.string()), errno));
   }
   root_ = pattern;
+#ifndef GLIMMER_NODE_RUNNER
   const fs::path instructions = shippedInstructions();
+#endif
   for (char letter : {'A', 'B'}) {
     if (options.drives.count(letter) != 0) continue;
     const fs::path dir = root_ / std::string(1, letter);
     fs::create_directory(dir, ec);
+#ifdef GLIMMER_NODE_RUNNER
+    if (!ec) seedBuiltInInstructions(dir / "INSTRUC.TXT", ec);
+#else
     if (!ec && !instructions.empty()) fs::copy_file(instructions, dir / "INSTRUC.TXT", ec);
+#endif
     if (ec) {
       const std::string reason = ec.message();
       fs::remove_all(root_, ec);

@@ -368,7 +368,8 @@ class Page {
     if (!(await this.evaluate("!!document.getElementById('screen')"))) {
       throw new Error(`${what} has no canvas #screen`);
     }
-    await this.evaluate("document.getElementById('screen').focus()");
+    // The keys go to the screen as shown (#view), where the page has one.
+    await this.evaluate("(document.getElementById('view') || document.getElementById('screen')).focus()");
   }
 
   // The value of a JavaScript expression in the page (promises awaited).

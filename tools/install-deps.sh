@@ -6,7 +6,7 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
           libcli11-dev libsdl2-dev libvterm-dev libpng-dev tmux unifont
           xvfb xauth xdotool imagemagick
           dpkg-dev lintian desktop-file-utils appstream man-db groff-base
-          emscripten node-acorn chromium
+          emscripten node-acorn chromium firefox-esr
           libncurses-dev)  # ncurses: only for bench/curses_reference, a yardstick for the terminal's bytes
 [ $# -gt 0 ] && packages=("$@")
 missing=()

@@ -82,6 +82,11 @@ EMSCRIPTEN_KEEPALIVE int gd_page_flush_recording() {
   return gd::pageKeyFiles != nullptr && gd::pageKeyFiles->flushRecording() ? 1 : 0;
 }
 
+// 1 while a recording plays (the player's keys wait until it ends).
+EMSCRIPTEN_KEEPALIVE int gd_page_playing() {
+  return gd::pageMachine != nullptr && gd::pageMachine->keyboard().playing() ? 1 : 0;
+}
+
 // The best ten on the drive (the letter A or B) as the game reads it, one
 // line a place; null while the program is not running or when it cannot be
 // read. The page checks that the table's file exists first: reading a table

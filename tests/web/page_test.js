@@ -137,15 +137,30 @@ async function checkBestTen(browser, page, options) {
 }
 
 async function checkPlaybackOnce(page, server, options, welcome) {
+  // Whether the notice was shown and hidden again, as the page changed it.
+  const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    document.addEventListener('DOMContentLoaded', () => {
+      const notice = document.getElementById('playback');
+      window.noticeShown = [];
+      new MutationObserver(() => window.noticeShown.push(!notice.hidden)).observe(notice, { attributes: true });
+    });` });
   const recording = 'data:text/plain,key%20Space%0A';
   await page.open(`${server.url}?with-recording#keys=${recording}`);
-  const seen = await page.evaluate(`new Promise((done) => setTimeout(() => done([
-    !document.getElementById('playback').hidden, location.hash]), 1500))`);
-  if (!seen[0] || seen[1] !== '') throw new Error(`with #keys= the page shows the notice: ${seen[0]}, the address keeps "${seen[1]}"`);
+  console.log(await awaitScreen(page, 'the drive question the recording went to',
+                                nativeScreenshot({ bin: options.native, lines: ['key Space'], work: options.work, name: 'drive' }),
+                                options));
+  const seen = await page.evaluate(`new Promise((done) => setTimeout(() => done([window.noticeShown,
+    document.getElementById('playback').hidden, location.hash]), 500))`);
+  if (JSON.stringify(seen) !== '[[true,false],true,""]') {
+    throw new Error(`with #keys= the notice was shown and hidden as ${JSON.stringify(seen[0])}, is hidden: ${seen[1]}, ` +
+                    `the address keeps "${seen[2]}"`);
+  }
   await page.reload();
   console.log(await awaitScreen(page, 'welcome after the reload', welcome, options));
-  if (!(await page.evaluate("document.getElementById('playback').hidden"))) throw new Error('the reload plays the recording again');
-  console.log('a recording in the address played once, with its notice');
+  const after = await page.evaluate('window.noticeShown');
+  await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+  if (after.length !== 0) throw new Error('the reload plays the recording again');
+  console.log('a recording in the address played once; "Playing a recording" was shown while it played');
 }
 
 // The browser's storage full: it aborts the storage's transaction with a

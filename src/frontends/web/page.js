@@ -119,6 +119,8 @@
     },
     // Resolves after `ms` milliseconds (below 0: only at a key) or at a key.
     sleep(ms) {
+      // Once the program sleeps: whether a recording still plays.
+      if (!playbackNotice.hidden) setTimeout(checkPlayback, 0);
       return new Promise((done) => {
         resume = done;
         if (ms >= 0) timer = setTimeout(wake, ms);
@@ -403,6 +405,11 @@
 
   function showPlayback(playing) {
     playbackNotice.hidden = !playing;
+  }
+
+  // The recording has ended: the player plays on.
+  function checkPlayback() {
+    if (!playbackNotice.hidden && running && !Module._gd_page_playing()) showPlayback(false);
   }
 
   document.getElementById('stop-playback').addEventListener('click', () => {

@@ -8,25 +8,11 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { atExit, withTimeout } = require('./cdp');
+const { atExit, findProgram, withTimeout } = require('./cdp');
 const { decodePng } = require('./png');
 
 function findFirefox() {
-  const names = process.env.FIREFOX ? [process.env.FIREFOX] : ['firefox-esr', 'firefox'];
-  for (const name of names) {
-    if (name.includes('/')) {
-      if (fs.existsSync(name)) return name;
-      continue;
-    }
-    for (const dir of (process.env.PATH || '').split(':')) {
-      const file = path.join(dir || '.', name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        return file;
-      } catch { /* next */ }
-    }
-  }
-  return null;
+  return findProgram('FIREFOX', ['firefox-esr', 'firefox']);
 }
 
 // Preferences of the fresh profile: no first-run pages, updates or reports.

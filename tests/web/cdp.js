@@ -94,8 +94,10 @@ async function serveFolder(root) {
 // ---------------------------------------------------------------------------
 // The browser.
 
-function findChromium() {
-  const candidates = process.env.CHROMIUM ? [process.env.CHROMIUM] : ['chromium', 'chromium-browser'];
+// The program named by the environment variable, else the first of the
+// names found on the PATH; null when none is.
+function findProgram(variable, names) {
+  const candidates = process.env[variable] ? [process.env[variable]] : names;
   for (const name of candidates) {
     if (name.includes('/')) {
       if (fs.existsSync(name)) return name;
@@ -109,7 +111,13 @@ function findChromium() {
       } catch { /* next */ }
     }
   }
-  throw new Error('chromium not found (apt-get install chromium, or set CHROMIUM to its path)');
+  return null;
+}
+
+function findChromium() {
+  const program = findProgram('CHROMIUM', ['chromium', 'chromium-browser']);
+  if (!program) throw new Error('chromium not found (apt-get install chromium, or set CHROMIUM to its path)');
+  return program;
 }
 
 class Browser {
@@ -439,4 +447,4 @@ class Page {
   }
 }
 
-module.exports = { Browser, Page, serveFolder, findChromium, cpuSeconds, sleep, withTimeout, atExit };
+module.exports = { Browser, Page, serveFolder, findChromium, findProgram, cpuSeconds, sleep, withTimeout, atExit };

@@ -77,7 +77,8 @@ async function serveFolder(root) {
       return;
     }
     const type = kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream';
-    reply.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
+    // Any origin may fetch the files: a page in a sandboxed frame has none of its own.
+    reply.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' });
     fs.createReadStream(file).pipe(reply);
   });
   await new Promise((resolve, reject) => {

@@ -3,8 +3,8 @@
 // full screen ends), the on-screen keys inside full screen, the browser's own
 // keys left to it, the focus back on the screen after a download, the best
 // ten saved whole and shown, a recording named in the address played once
-// and said to be playing, a write past the storage's quota reported, and a
-// start with the browser's storage refused.
+// and said to be playing, a write the full storage refuses reported, and a
+// start with the browser's storage refused (also in a sandboxed frame).
 // Any error in the page's console fails it.
 //
 //   node page_test.js --site DIR --native BIN --work DIR [--timeout SECONDS]
@@ -13,7 +13,8 @@
 
 const fs = require('fs');
 const path = require('path');
-const { sleep } = require('./cdp');
+const { serveFolder, sleep } = require('./cdp');
+const { comparePictures, decodePng } = require('./png');
 const { nativeScreenshot, pageDrives } = require('./native');
 const { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain, download } = require('./run');
 const { awaitScreen } = require('./screens');
@@ -207,6 +208,64 @@ async function checkStorageRefused(page, server, options, welcome) {
   console.log(`without storage: "${status}"`);
 }
 
+// The page in a frame sandboxed without an origin of its own (no storage at
+// all) starts, draws the game and says scores will not be kept.
+async function checkSandboxedFrame(page, server, options, welcome) {
+  // The frame's page may run in a process of its own (a target to attach to).
+  const contexts = [];
+  const forget = page.browser.on((message) => {
+    if (message.method === 'Target.attachedToTarget' && message.sessionId === page.sessionId) {
+      const { sessionId } = message.params;
+      page.browser.send('Runtime.enable', {}, sessionId).catch(() => {});
+      page.browser.send('Runtime.runIfWaitingForDebugger', {}, sessionId).catch(() => {});
+    } else if (message.method === 'Runtime.executionContextCreated') {
+      contexts.push({ sessionId: message.sessionId, context: message.params.context });
+    }
+  });
+  await page.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
+  const folder = path.join(options.work, 'framing');
+  emptyFolder(folder);
+  fs.writeFileSync(path.join(folder, 'index.html'),
+                   `<!DOCTYPE html><link rel="icon" href="data:,"><iframe sandbox="allow-scripts" src="${server.url}" width="1000" height="700"></iframe>`);
+  const framing = await serveFolder(folder);
+  try {
+    await page.send('Page.navigate', { url: framing.url });
+    const { frameTree } = await page.send('Page.getFrameTree');
+    let shown = null;
+    for (let waited = 0; waited < options.timeout * 1000; waited += 200) {
+      await sleep(200);
+      const inner = contexts.filter(({ context: c }) => c.auxData && c.auxData.isDefault &&
+                                    c.auxData.frameId !== frameTree.frame.id).pop();
+      if (!inner) continue;
+      const reply = await page.browser.send('Runtime.evaluate', {
+        contextId: inner.context.id, returnByValue: true,
+        expression: `[document.getElementById('status').textContent, (() => {
+          const canvas = document.getElementById('screen');
+          const copy = document.createElement('canvas');
+          copy.width = canvas.width;
+          copy.height = canvas.height;
+          copy.getContext('2d').drawImage(canvas, 0, 0);
+          return copy.toDataURL('image/png');
+        })()]`,
+      }, inner.sessionId || page.sessionId).catch(() => null);
+      if (!reply || !reply.result.value) continue;
+      const [status, url] = reply.result.value;
+      const canvas = decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'), 'the canvas');
+      const result = comparePictures(canvas, welcome);
+      shown = status;
+      if ((result.same || result.cursorOnly) && /scores will not be kept/.test(status)) {
+        console.log(`in a sandboxed frame the page shows the welcome screen and says: "${status}"`);
+        return;
+      }
+    }
+    throw new Error(`in a sandboxed frame the page did not start as it should; its status: "${shown}"`);
+  } finally {
+    forget();
+    framing.close();
+    await page.send('Target.setAutoAttach', { autoAttach: false, waitForDebuggerOnStart: false });
+  }
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2), ['site', 'native', 'work', 'scores']);
   if (!pageBuilt(options.site)) return 77;
@@ -220,6 +279,7 @@ async function main() {
     await checkBestTen(browser, page, options);
     await checkStorageFull(page);
     await checkPlaybackOnce(page, server, options, welcome);
+    await checkSandboxedFrame(page, server, options, welcome);
     await checkStorageRefused(page, server, options, welcome);
   });
 }

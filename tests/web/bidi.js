@@ -29,13 +29,17 @@ const kPrefs = {
 class Firefox {
   // Starts a headless Firefox with a fresh profile in a new folder under
   // profileIn and opens a BiDi session on it.
-  static async launch({ profileIn = os.tmpdir(), timeoutMs = 60000 } = {}) {
+  // downloads: the folder downloads go to, without asking.
+  static async launch({ profileIn = os.tmpdir(), downloads = profileIn, timeoutMs = 60000 } = {}) {
     if (typeof WebSocket === 'undefined') throw new Error('this node has no WebSocket (run it with --experimental-websocket)');
     const program = findFirefox();
     if (!program) throw new Error('firefox-esr not found (apt-get install firefox-esr, or set FIREFOX to its path)');
     const profile = fs.mkdtempSync(path.join(profileIn, 'firefox-profile-'));
+    const prefs = { ...kPrefs, 'browser.download.dir': path.resolve(downloads), 'browser.download.folderList': 2,
+                    'browser.download.useDownloadDir': true,
+                    'browser.download.always_ask_before_handling_new_types': false };
     fs.writeFileSync(path.join(profile, 'user.js'),
-                     Object.entries(kPrefs).map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`).join(''));
+                     Object.entries(prefs).map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`).join(''));
     const child = childProcess.spawn(program, ['--headless', '--no-remote', '--profile', profile,
                                                '--remote-debugging-port', '0', 'about:blank'], {
       stdio: ['ignore', 'ignore', 'pipe'],
@@ -164,6 +168,20 @@ class FirefoxPage {
       return copy.toDataURL('image/png');
     })()`);
     return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'), 'the canvas');
+  }
+
+  // A mouse click in the middle of the element, as a player's click.
+  async click(selector) {
+    const box = await this.evaluate(`(() => {
+      const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    })()`);
+    await this.browser.send('input.performActions', {
+      context: this.context,
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', x: box.x, y: box.y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+      ] }],
+    });
   }
 
   // Key presses by key-script names (a character, or Enter, Space, ...), as

@@ -1,13 +1,15 @@
 // The page in a headless Firefox (Debian's firefox-esr), driven over
-// WebDriver BiDi: it loads and draws the native game's first screens, real
-// key events move it as the native keys do, a best ten on its drive is kept
-// across a reload, and its console shows no error.
+// WebDriver BiDi: it loads and draws the native game's first screens, "Save
+// best ten" downloads the empty table and leaves the keys with the game,
+// real key events move it as the native keys do, a best ten on its drive is
+// kept across a reload, and its console shows no error.
 //
 //   node --experimental-websocket firefox_test.js --site DIR --native BIN --work DIR
 // Status 0 passed, 1 failed, 77 skipped (no page built, or no Firefox).
 'use strict';
 
 const fs = require('fs');
+const path = require('path');
 const { serveFolder, sleep } = require('./cdp');
 const { Firefox, findFirefox } = require('./bidi');
 const { nativeScreenshot, pageDrives } = require('./native');
@@ -25,17 +27,29 @@ async function main() {
   const drives = pageDrives(options.site);
   const native = (name, lines) => nativeScreenshot({ bin: options.native, lines, work: options.work, name, drives });
   const server = await serveFolder(options.site);
-  const browser = await Firefox.launch({ profileIn: options.work });
+  const downloads = path.join(options.work, 'downloads');
+  fs.mkdirSync(downloads);
+  const browser = await Firefox.launch({ profileIn: options.work, downloads });
   try {
     const page = await browser.page();
     await page.open(server.url);
+    console.log(await awaitScreen(page, 'welcome', native('welcome', []), options));
+    // "Save best ten" before any score: the empty table, and the keys that
+    // follow go to the game, not to the button or a download panel.
+    await page.click('#save-scores');
+    const saved = path.join(downloads, 'HISCORE.DAT');
+    for (let waited = 0; waited < 10000 && !fs.existsSync(saved); waited += 100) await sleep(100);
+    await sleep(200);
+    if (!fs.existsSync(saved) || !fs.readFileSync(saved).equals(Buffer.alloc(290))) {
+      throw new Error('"Save best ten" before any score did not download the empty table');
+    }
+    console.log('"Save best ten" before any score downloaded the empty table');
     const steps = [
-      ['welcome', [], []],
       ['drive_question', ['key Space'], ['Space']],
       ['title', ['key Space', 'type b', 'key Enter'], ['b', 'Enter']],
     ];
     for (const [name, lines, keys] of steps) {
-      if (keys.length > 0) await page.press(...keys);
+      await page.press(...keys);
       console.log(await awaitScreen(page, name, native(name, lines), options));
     }
     // A best ten stored on the drive is there again after a reload.

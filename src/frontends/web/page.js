@@ -110,12 +110,21 @@
     // The picture, of which only the rectangles (x, y, width, height) given
     // have changed since the last time.
     show(pixels, width, height, rects) {
-      const view = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-      const picture = new ImageData(view, width, height);
+      const bytes = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
+      const picture = new ImageData(bytes, width, height);
+      let left = width;
+      let top = height;
+      let right = 0;
+      let bottom = 0;
       for (let i = 0; i + 3 < rects.length; i += 4) {
         context.putImageData(picture, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
-        copyToView(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+        left = Math.min(left, rects[i]);
+        top = Math.min(top, rects[i + 1]);
+        right = Math.max(right, rects[i] + rects[i + 2]);
+        bottom = Math.max(bottom, rects[i + 1] + rects[i + 3]);
       }
+      // One copy of what changed, after all of it is drawn.
+      if (right > left) copyToView(left, top, right - left, bottom - top);
     },
     // Resolves after `ms` milliseconds (below 0: only at a key) or at a key.
     sleep(ms) {
@@ -467,7 +476,11 @@
     if (kept !== null) return Promise.resolve(kept);
     const named = new URLSearchParams(location.hash.slice(1)).get('keys');
     if (!named) return null;
-    history.replaceState(null, '', location.pathname + location.search);
+    try {
+      history.replaceState(null, '', location.pathname + location.search);
+    } catch (error) {
+      // a frame without an origin of its own may not change its address
+    }
     return fetch(named).then((reply) => (reply.ok ? reply.text()
       : Promise.reject(new Error(`${reply.status} ${reply.statusText}`))));
   }

@@ -8,7 +8,7 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { atExit, findProgram, withTimeout } = require('./cdp');
+const { atExit, findProgram, kReadCanvas, withTimeout } = require('./cdp');
 const { decodePng } = require('./png');
 
 function findFirefox() {
@@ -65,12 +65,8 @@ class Firefox {
   }
 
   constructor(child, profile) {
-    this.child = child;
-    this.profile = profile;
-    this.nextId = 1;
-    this.pending = new Map();
-    this.errors = [];
-    this.closed = false;
+    // The console's errors are collected here (one tab is all the tests use).
+    Object.assign(this, { child, profile, nextId: 1, pending: new Map(), errors: [], closed: false });
     this.forget = atExit(() => this.close());
   }
 
@@ -159,14 +155,7 @@ class FirefoxPage {
 
   // The canvas #screen as { width, height, rgb }.
   async canvas() {
-    const url = await this.evaluate(`(() => {
-      const canvas = document.getElementById('screen');
-      const copy = document.createElement('canvas');
-      copy.width = canvas.width;
-      copy.height = canvas.height;
-      copy.getContext('2d').drawImage(canvas, 0, 0);
-      return copy.toDataURL('image/png');
-    })()`);
+    const url = await this.evaluate(kReadCanvas);
     return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'), 'the canvas');
   }
 

@@ -448,4 +448,4 @@ class Page {
   }
 }
 
-module.exports = { Browser, Page, serveFolder, findChromium, findProgram, cpuSeconds, sleep, withTimeout, atExit };
+module.exports = { Browser, Page, serveFolder, findChromium, findProgram, kReadCanvas, cpuSeconds, sleep, withTimeout, atExit };

@@ -13,7 +13,7 @@
 
 const fs = require('fs');
 const path = require('path');
-const { serveFolder, sleep } = require('./cdp');
+const { kReadCanvas, serveFolder, sleep } = require('./cdp');
 const { comparePictures, decodePng } = require('./png');
 const { nativeScreenshot, pageDrives } = require('./native');
 const { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain, download } = require('./run');
@@ -239,14 +239,7 @@ async function checkSandboxedFrame(page, server, options, welcome) {
       if (!inner) continue;
       const reply = await page.browser.send('Runtime.evaluate', {
         contextId: inner.context.id, returnByValue: true,
-        expression: `[document.getElementById('status').textContent, (() => {
-          const canvas = document.getElementById('screen');
-          const copy = document.createElement('canvas');
-          copy.width = canvas.width;
-          copy.height = canvas.height;
-          copy.getContext('2d').drawImage(canvas, 0, 0);
-          return copy.toDataURL('image/png');
-        })()]`,
+        expression: `[document.getElementById('status').textContent, ${kReadCanvas}]`,
       }, inner.sessionId || page.sessionId).catch(() => null);
       if (!reply || !reply.result.value) continue;
       const [status, url] = reply.result.value;

@@ -198,8 +198,10 @@ window.startSound = () => {
 
 async function floorReport(browser, page, work) {
   const size = await page.evaluate(`(() => {
+    // The game's canvas, at the size the page shows it (#view, where it has one).
     const c = document.getElementById('screen');
-    return c ? { w: c.width, h: c.height, cssw: c.style.width, cssh: c.style.height } : null;
+    const shown = document.getElementById('view') || c;
+    return c ? { w: c.width, h: c.height, cssw: shown.style.width, cssh: shown.style.height } : null;
   })()`);
   if (!size || !size.w) {
     notMeasured.push('the floor: the game page had no canvas size to copy');

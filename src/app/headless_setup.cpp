@@ -7,10 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <system_error>
 #include <utility>
 
 #include "frontends/headless/headless_host.h"
+
+#ifdef GLIMMER_NODE_RUNNER
+// The shipped instruction file, built into the program (cmake/embed_file.cmake).
+extern const unsigned char kShippedInstructions[];
+extern const std::size_t kShippedInstructionsSize;
+#endif
 
 namespace gd {
 namespace {
@@ -48,6 +55,16 @@ class PipeBuffer final : public std::streambuf {
   int fd_;
   char buffer_[4096];
 };
+
+#ifdef GLIMMER_NODE_RUNNER
+// The shipped instruction file, built into the program, written as `file`.
+void seedBuiltInInstructions(const fs::path& file, std::error_code& ec) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(kShippedInstructions), static_cast<std::streamsize>(kShippedInstructionsSize));
+  out.close();
+  if (!out) ec = std::make_error_code(std::errc::io_error);
+}
+#endif
 
 }  // namespace
 
@@ -190,8 +207,12 @@ fs::path TemporaryDrives::makeDrive(char letter, const fs::path& from) {
   std::error_code ec;
   fs::create_directory(dir, ec);
   if (!ec && from.empty()) {
+#ifdef GLIMMER_NODE_RUNNER
+    seedBuiltInInstructions(dir / "INSTRUC.TXT", ec);
+#else
     const fs::path instructions = shippedInstructions();
     if (!instructions.empty()) fs::copy_file(instructions, dir / "INSTRUC.TXT", ec);
+#endif
   } else if (!ec) {
     // The files the game opens on a drive, and nothing else a directory of
     // the player's may hold. One that is missing or cannot be read is left

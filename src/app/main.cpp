@@ -17,6 +17,9 @@
 #include "app/submit.h"
 #endif
 #include "app/program.h"
+#ifdef GLIMMER_NODE_RUNNER
+#include "app/node_setup.h"
+#endif
 #ifdef GLIMMER_HAVE_PAGE
 #include "app/page_setup.h"
 #endif
@@ -109,7 +112,7 @@ int playHeadless(const HeadlessSettings& settings, CommonOptions common) {
     std::cout << headless::screenText(screen) << std::flush;
   }
   if (attributesFile) attributesFile->write(headless::attributeText(screen));
-#ifdef GLIMMER_HAVE_WINDOW
+#if defined(GLIMMER_HAVE_WINDOW) || defined(GLIMMER_NODE_RUNNER)
   if (screenshotFile) {
     screenshotFile->write(
         screenshotPng(screen, static_cast<picture::FontChoice>(settings.screenshotFont), settings.screenshotScale,
@@ -197,6 +200,12 @@ int main(int argc, char** argv) {
   app.add_option("--sound-log", headlessSettings.soundLog,
                  "Write every sound entry queued here (with --headless)")
       ->needs(headlessFlag);
+#ifdef GLIMMER_NODE_RUNNER
+  app.add_option("--screenshot", headlessSettings.screenshot,
+                 "Write the final screen as a PNG picture here (with --headless)")
+      ->needs(headlessFlag)
+      ->type_name("FILE.png");
+#endif
   addAudioOptions(app, audio);
 #ifdef GLIMMER_HAVE_SUBMIT
   SubmitSettings submit;

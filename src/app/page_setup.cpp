@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "console/errors.h"
 #include "console/pacing.h"
 #include "console/sound_clock.h"
 #include "frontends/picture/glyph_font.h"
 #include "frontends/web/web_host.h"
 #include "frontends/web/web_sound.h"
+#include "scores/best_ten.h"
 
 // The page's side (page_module.js): its status line, and the end of the run.
 EM_JS(void, gd_page_status, (const char* text), {
@@ -24,6 +26,7 @@ namespace gd {
 namespace {
 
 KeyFiles* pageKeyFiles = nullptr;
+Machine* pageMachine = nullptr;  // while the program runs or holds its last screen
 
 }  // namespace
 
@@ -54,6 +57,7 @@ int runOnPage(CommonOptions common, const AudioSettings& audio) {
     machineOptions.soundClock = std::make_unique<web::WebSoundClock>(audio.voice());
   }
   Machine machine(host, std::move(machineOptions));
+  pageMachine = &machine;
   host.show();
   gd_page_status("Ready. The sound starts with your first key or tap; @ turns it on and off.");
   const int status = runMachine(machine, common);
@@ -64,6 +68,7 @@ int runOnPage(CommonOptions common, const AudioSettings& audio) {
   // The last screen (the farewell, or the message an error ended on) stays
   // until the player presses a key.
   host.holdFinalScreen();
+  pageMachine = nullptr;
   return status;
 }
 
@@ -75,6 +80,29 @@ extern "C" {
 // 0 when there is no recording or its file failed.
 EMSCRIPTEN_KEEPALIVE int gd_page_flush_recording() {
   return gd::pageKeyFiles != nullptr && gd::pageKeyFiles->flushRecording() ? 1 : 0;
+}
+
+// 1 while a recording plays (the player's keys wait until it ends).
+EMSCRIPTEN_KEEPALIVE int gd_page_playing() {
+  return gd::pageMachine != nullptr && gd::pageMachine->keyboard().playing() ? 1 : 0;
+}
+
+// The best ten on the drive (the letter A or B) as the game reads it, one
+// line a place; null while the program is not running or when it cannot be
+// read. The page checks that the table's file exists first: reading a table
+// makes an empty one.
+EMSCRIPTEN_KEEPALIVE const char* gd_page_best_ten(const char* drive) {
+  static std::string text;
+  if (gd::pageMachine == nullptr) return nullptr;
+  try {
+    gd::BestTen table(gd::pageMachine->console());
+    gd::loadBestTen(table, drive);
+    text = gd::bestTenListing(table);
+  } catch (const gd::FatalError& e) {
+    std::cerr << "glimmerdome: the best ten on drive " << drive << " could not be read: " << e.message << "\n";
+    return nullptr;
+  }
+  return text.c_str();
 }
 
 }  // extern "C"

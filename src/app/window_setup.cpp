@@ -74,12 +74,7 @@ int runInWindow(const WindowSettings& settings, const PictureSettings& look, con
 }
 
 std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale, picture::Aspect aspect) {
-  picture::Image image;
-  picture::rasterize(screen.cells(), picture::builtinFont(font), true, picture::CursorMark{}, image);
-  if (scale > 1 || aspect != picture::Aspect::Square) {
-    image = picture::scaled(image, picture::layoutAt(image.width, image.height, aspect, scale));
-  }
-  return window::encodePng(image);
+  return window::encodePng(picture::screenshotImage(screen.cells(), font, scale, aspect));
 }
 
 }  // namespace gd

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/numbers.h"
 #include "console/record_file.h"
 
@@ -113,6 +114,23 @@ void showBestTen(BestTen& t) {
   screen.print("Press space bar when ready to continue.");
   t.con.keyboard.waitKey();
   screen.clear();
+}
+
+std::string bestTenListing(const BestTen& t) {
+  std::string text;
+  for (int k = 1; k <= kPlaces; ++k) {
+    const std::string score =
+        scoreBytesKept(t, k) ? formatNumber(unpackSingleExact(t.scoreBytes[k])) : formatNumber(t.scores[k]);
+    std::string line = k < 10 ? " " : "";
+    line += std::to_string(k);
+    line += "  ";
+    line += score;
+    line += "  ";
+    for (const char c : t.names[k]) line += c == 0 ? std::string(" ") : cp437::toUtf8(static_cast<uint8_t>(c));
+    while (line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
 }
 
 void placeScore(BestTen& t, float score) {

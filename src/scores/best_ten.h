@@ -44,5 +44,9 @@ std::string scoreText(const BestTen& t, int k);
 void showBestTen(BestTen& t);
 void placeScore(BestTen& t, float score);
 void insertBestScore(BestTen& t, float score);
+// The loaded table as text, one line a place: the place, the score as the
+// table's screen shows it, and the name (code page 437 as UTF-8, trailing
+// blanks dropped). For showing it outside the game.
+std::string bestTenListing(const BestTen& t);
 
 }  // namespace gd

@@ -22,7 +22,7 @@ const { sleep, withTimeout } = require('./cdp');
 const { readKeyScript } = require('./keys');
 const { nativeScreenshot, pageDrives } = require('./native');
 const { comparePictures } = require('./png');
-const { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain } = require('./run');
+const { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain, download } = require('./run');
 const { awaitScreen } = require('./screens');
 
 const kPassMs = 50;
@@ -75,23 +75,6 @@ async function loadScores(page, file) {
   await sleep(500);
   await page.reload();
   console.log(`loaded ${file} through "Load best ten" and reloaded the page`);
-}
-
-// Clicks a page control that downloads a file and returns the file's bytes.
-async function download(browser, page, selector, folder) {
-  fs.rmSync(folder, { recursive: true, force: true });
-  fs.mkdirSync(folder, { recursive: true });
-  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-  await page.click(selector);
-  for (let waited = 0; waited < 10000; waited += 100) {
-    const done = fs.readdirSync(folder).filter((f) => !f.endsWith('.crdownload'));
-    if (done.length > 0) {
-      await sleep(100);  // written whole before it is renamed, but be sure
-      return { name: done[0], bytes: fs.readFileSync(path.join(folder, done[0])) };
-    }
-    await sleep(100);
-  }
-  throw new Error(`${selector} downloaded nothing within 10 s`);
 }
 
 // Where the script ends on a screen that waits for a key, the page's two

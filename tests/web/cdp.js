@@ -77,7 +77,8 @@ async function serveFolder(root) {
       return;
     }
     const type = kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream';
-    reply.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
+    // Any origin may fetch the files: a page in a sandboxed frame has none of its own.
+    reply.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' });
     fs.createReadStream(file).pipe(reply);
   });
   await new Promise((resolve, reject) => {
@@ -94,8 +95,10 @@ async function serveFolder(root) {
 // ---------------------------------------------------------------------------
 // The browser.
 
-function findChromium() {
-  const candidates = process.env.CHROMIUM ? [process.env.CHROMIUM] : ['chromium', 'chromium-browser'];
+// The program named by the environment variable, else the first of the
+// names found on the PATH; null when none is.
+function findProgram(variable, names) {
+  const candidates = process.env[variable] ? [process.env[variable]] : names;
   for (const name of candidates) {
     if (name.includes('/')) {
       if (fs.existsSync(name)) return name;
@@ -109,7 +112,13 @@ function findChromium() {
       } catch { /* next */ }
     }
   }
-  throw new Error('chromium not found (apt-get install chromium, or set CHROMIUM to its path)');
+  return null;
+}
+
+function findChromium() {
+  const program = findProgram('CHROMIUM', ['chromium', 'chromium-browser']);
+  if (!program) throw new Error('chromium not found (apt-get install chromium, or set CHROMIUM to its path)');
+  return program;
 }
 
 class Browser {
@@ -368,7 +377,8 @@ class Page {
     if (!(await this.evaluate("!!document.getElementById('screen')"))) {
       throw new Error(`${what} has no canvas #screen`);
     }
-    await this.evaluate("document.getElementById('screen').focus()");
+    // The keys go to the screen as shown (#view), where the page has one.
+    await this.evaluate("(document.getElementById('view') || document.getElementById('screen')).focus()");
   }
 
   // The value of a JavaScript expression in the page (promises awaited).
@@ -438,4 +448,4 @@ class Page {
   }
 }
 
-module.exports = { Browser, Page, serveFolder, findChromium, cpuSeconds, sleep, withTimeout, atExit };
+module.exports = { Browser, Page, serveFolder, findChromium, findProgram, kReadCanvas, cpuSeconds, sleep, withTimeout, atExit };

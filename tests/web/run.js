@@ -62,6 +62,23 @@ async function inBrowser(options, body) {
   return process.exitCode || 0;
 }
 
+// Clicks a page control that downloads a file and returns the file's bytes.
+async function download(browser, page, selector, folder) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.click(selector);
+  for (let waited = 0; waited < 10000; waited += 100) {
+    const done = fs.readdirSync(folder).filter((f) => !f.endsWith('.crdownload'));
+    if (done.length > 0) {
+      await sleep(100);  // written whole before it is renamed, but be sure
+      return { name: done[0], bytes: fs.readFileSync(path.join(folder, done[0])) };
+    }
+    await sleep(100);
+  }
+  throw new Error(`${selector} downloaded nothing within 10 s`);
+}
+
 // Runs main() as the program: its status is the exit status, an error is
 // status 1, and a run over 150 s (below the tests' own bound) is stopped.
 function runMain(name, main) {
@@ -79,4 +96,4 @@ function runMain(name, main) {
   });
 }
 
-module.exports = { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain };
+module.exports = { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain, download };

@@ -81,3 +81,14 @@ Image scaled(const Image& picture, const Layout& layout) {
 }
 
 }  // namespace gd::picture
+
+namespace gd::picture {
+
+Image screenshotImage(const TextScreen::Cells& cells, FontChoice font, int scale, Aspect aspect) {
+  Image image;
+  rasterize(cells, builtinFont(font), true, CursorMark{}, image);
+  if (scale > 1 || aspect != Aspect::Square) image = scaled(image, layoutAt(image.width, image.height, aspect, scale));
+  return image;
+}
+
+}  // namespace gd::picture

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/picture/rasterizer.h"
 
 namespace gd::picture {
@@ -43,5 +44,9 @@ std::vector<RowSource> rowPlan(int pictureHeight, const Layout& layout);
 // The whole picture enlarged to the layout (for screenshots and tests; the
 // window copies straight to its surface with the same row plan).
 Image scaled(const Image& picture, const Layout& layout);
+
+// A screenshot's picture: the cells in a built-in font, enlarged by a whole
+// scale and, for 4:3, stretched as the window shows them.
+Image screenshotImage(const TextScreen::Cells& cells, FontChoice font, int scale, Aspect aspect);
 
 }  // namespace gd::picture

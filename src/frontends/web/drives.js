@@ -5,7 +5,40 @@
 // through to the storage; if the storage is refused, the drives still work
 // for this visit and the program's writes end in its disk messages.
 Module['preRun'] = Module['preRun'] || [];
+
+// A write to the storage that the browser refuses (its storage full) aborts
+// the storage's transaction, which IDBFS's own write-through never hears of:
+// the program would wait for ever for its sync, or be told it succeeded. Each
+// transaction of a sync is watched here, and its first failure ends the sync
+// with that error (the program then says "Disk full", as it does natively).
+function reportRefusedWrites() {
+  const reconcile = IDBFS.reconcile;
+  IDBFS.reconcile = (src, dst, callback) => {
+    let called = false;
+    const once = (error) => {
+      if (called) return;
+      called = true;
+      callback(error);
+    };
+    const db = src.type === 'remote' ? src.db : dst.db;
+    const open = db.transaction;
+    db.transaction = function (...args) {
+      const transaction = open.apply(this, args);
+      const refused = (fallback) => once(transaction.error || fallback);
+      transaction.addEventListener('abort', () => refused(new DOMException('The storage refused the write.', 'AbortError')));
+      transaction.addEventListener('error', (event) => refused(event.target.error));
+      return transaction;
+    };
+    try {
+      reconcile(src, dst, once);
+    } finally {
+      db.transaction = open;
+    }
+  };
+}
+
 Module['preRun'].push(() => {
+  reportRefusedWrites();
   const drives = ['/A', '/B'];
   addRunDependency('drives');
   for (const dir of drives) {

@@ -5,3 +5,19 @@ Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(() => {
   Object.assign(ENV, process.env);
 });
+// Files on the real file system are all opened as seekable, so every read
+// names its position; a pipe, FIFO or device refuses a read at a position
+// (ESPIPE), and a key script read from one would end at once. Such a file is
+// read where it stands instead.
+Module['preRun'].push(() => {
+  const nodeFs = require('fs');
+  const open = FS.open;
+  FS.open = function (...args) {
+    const stream = open.apply(this, args);
+    if (stream && typeof stream.nfd === 'number') {
+      const stat = nodeFs.fstatSync(stream.nfd);
+      if (stat.isFIFO() || stat.isCharacterDevice() || stat.isSocket()) stream.seekable = false;
+    }
+    return stream;
+  };
+});

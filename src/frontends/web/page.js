@@ -1,13 +1,12 @@
-// The page around the game: whole-number scaling of the canvas in device
-// pixels (crisp on high-DPI screens), full screen, the status line, and the
-// game module's side of the page: the canvas it draws into, the sleep a key
-// ends, keys (keyboard and on-screen), Web Audio, and the page controls for
-// the best ten and recordings. The keys are mapped to PC keys in the module.
+// The page around the game: the screen fitted to the space the controls
+// leave (screen_fit.js), full screen, the status line, and the game module's
+// side of the page: the canvas it draws into, the sleep a key ends, keys
+// (keyboard and on-screen), Web Audio, and the page controls for the best ten
+// and recordings. The keys are mapped to PC keys in the module.
 'use strict';
 
 (() => {
-  const kWidth = 640;   // 80 cells of 8 pixels
-  const kHeight = 400;  // 25 cells of 16 pixels
+  const kPicture = { width: 640, height: 400 };  // 80x25 cells of 8x16 pixels
   const kScoresSize = 290;  // HISCORE.DAT: ten records of 29 bytes
   const kRecording = '/session.keys';  // the module's recording of this visit
   const kPlayback = '/play.keys';      // a recording to play, given at start
@@ -15,21 +14,47 @@
   const kAudioRate = 48000;   // the module's voice renders at this rate
   const kAudioBlock = 1024;
 
+  const root = document.getElementById('page');
   const stage = document.getElementById('stage');
-  const canvas = document.getElementById('screen');
+  const canvas = document.getElementById('screen');  // the game's picture, 640x400
   const context = canvas.getContext('2d', { alpha: false });
+  const view = document.getElementById('view');      // the picture as shown
+  const viewContext = view.getContext('2d', { alpha: false });
   const statusLine = document.getElementById('status');
 
   // ---- Layout ----
 
-  // The largest whole multiple of 640x400 device pixels that fits the stage.
+  let fit = window.fitScreen(0, 0, 1, kPicture);
+
+  // Copies part of the picture to the view, enlarged by the whole multiple
+  // without smoothing; the view's style smooths it up to its shown size when
+  // the scale is not whole.
+  function copyToView(x, y, width, height) {
+    const k = fit.whole;
+    viewContext.imageSmoothingEnabled = false;
+    viewContext.drawImage(canvas, x, y, width, height, x * k, y * k, width * k, height * k);
+  }
+
+  // Fits the screen to the stage, whose size follows the window, full screen
+  // and the controls (so it can shrink as well as grow).
   function fitScreen() {
-    const ratio = window.devicePixelRatio || 1;
-    const across = Math.floor((stage.clientWidth * ratio) / kWidth);
-    const down = Math.floor((stage.clientHeight * ratio) / kHeight);
-    const scale = Math.max(1, Math.min(across, down));
-    canvas.style.width = `${(kWidth * scale) / ratio}px`;
-    canvas.style.height = `${(kHeight * scale) / ratio}px`;
+    fit = window.fitScreen(stage.clientWidth, stage.clientHeight, window.devicePixelRatio || 1, kPicture);
+    view.style.width = `${fit.cssWidth}px`;
+    view.style.height = `${fit.cssHeight}px`;
+    view.classList.toggle('smooth', fit.sharp);
+    const width = kPicture.width * fit.whole;
+    const height = kPicture.height * fit.whole;
+    if (view.width !== width || view.height !== height) {
+      view.width = width;
+      view.height = height;
+      copyToView(0, 0, kPicture.width, kPicture.height);
+    }
+  }
+
+  // The screen takes the keys: a button or a download panel that had the
+  // focus would take the next Space or Enter.
+  function focusScreen() {
+    view.focus({ preventScroll: true });
   }
 
   // The device pixel ratio changes with the browser's zoom and when the window
@@ -42,11 +67,12 @@
     }, { once: true });
   }
 
+  // The whole page goes full screen, so the on-screen keys come along.
   function toggleFullScreen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+      document.exitFullscreen().catch(() => {});
+    } else if (root.requestFullscreen) {
+      root.requestFullscreen().catch(() => {});
     }
   }
 
@@ -59,7 +85,7 @@
 
   function storageRefused() {
     return Module.driveError
-      ? ` The browser refused its storage (${Module.driveError.name || Module.driveError}): the game cannot keep its best ten.`
+      ? ` The browser refused its storage (${Module.driveError.name || Module.driveError}): scores will not be kept.`
       : '';
   }
 
@@ -84,14 +110,26 @@
     // The picture, of which only the rectangles (x, y, width, height) given
     // have changed since the last time.
     show(pixels, width, height, rects) {
-      const view = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-      const picture = new ImageData(view, width, height);
+      const bytes = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
+      const picture = new ImageData(bytes, width, height);
+      let left = width;
+      let top = height;
+      let right = 0;
+      let bottom = 0;
       for (let i = 0; i + 3 < rects.length; i += 4) {
         context.putImageData(picture, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+        left = Math.min(left, rects[i]);
+        top = Math.min(top, rects[i + 1]);
+        right = Math.max(right, rects[i] + rects[i + 2]);
+        bottom = Math.max(bottom, rects[i + 1] + rects[i + 3]);
       }
+      // One copy of what changed, after all of it is drawn.
+      if (right > left) copyToView(left, top, right - left, bottom - top);
     },
     // Resolves after `ms` milliseconds (below 0: only at a key) or at a key.
     sleep(ms) {
+      // Once the program sleeps: whether a recording still plays.
+      if (!playbackNotice.hidden) setTimeout(checkPlayback, 0);
       return new Promise((done) => {
         resume = done;
         if (ms >= 0) timer = setTimeout(wake, ms);
@@ -109,6 +147,7 @@
     ended(exitStatus) {
       running = false;
       ended = true;
+      showPlayback(false);
       say(exitStatus === 0 ? 'The game has ended. Press a key to play again.'
                            : 'The game ended on an error (see its screen). Press a key to start again.');
     },
@@ -237,20 +276,24 @@
     typedField.value = '';
     pressNamed(names);
   });
-  // A browser may drop the canvas's pixels (a tab long in the background):
-  // the whole screen is drawn again.
+  // A browser may drop a canvas's pixels (a tab long in the background): the
+  // whole screen is drawn again.
   canvas.addEventListener('contextrestored', () => {
     if (!running) return;
     Module._gd_page_repaint();
     wake();
   });
-  canvas.addEventListener('pointerdown', () => {
+  view.addEventListener('contextrestored', () => copyToView(0, 0, kPicture.width, kPicture.height));
+  view.addEventListener('pointerdown', () => {
     startAudio();
-    canvas.focus();
+    focusScreen();
   });
 
   // ---- The best ten and recordings ----
 
+  // Hands the bytes to the browser as a download, gives the keys back to the
+  // screen (the button, or a browser's download panel, would take them) and
+  // says so.
   function download(bytes, name) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
@@ -259,6 +302,8 @@
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    focusScreen();
+    say(`Saved ${name} (see the browser's downloads).`);
   }
 
   // The drive whose best ten changed last (the one the player chose), or A.
@@ -283,14 +328,56 @@
     return true;
   }
 
+  // The table as the game reads it: a file shorter than ten places (the empty
+  // file the game makes when it first reads the table) reads as zero bytes
+  // after its end, which is how the game writes an empty place. So the table
+  // saved is always whole, and "Load best ten" takes it back.
+  function bestTenBytes() {
+    let stored = new Uint8Array(0);
+    try {
+      stored = Module.FS.readFile(`${scoresDrive()}/HISCORE.DAT`);
+    } catch (error) {
+      // no table yet: ten empty places
+    }
+    if (stored.length >= kScoresSize) return stored;
+    const whole = new Uint8Array(kScoresSize);
+    whole.set(stored);
+    return whole;
+  }
+
   document.getElementById('save-scores').addEventListener('click', () => {
     if (!moduleReady()) return;
-    const path = `${scoresDrive()}/HISCORE.DAT`;
-    try {
-      download(Module.FS.readFile(path), 'HISCORE.DAT');
-    } catch (error) {
-      say('There is no best-ten table yet: it is written when the game first shows it.');
+    download(bestTenBytes(), 'HISCORE.DAT');
+  });
+
+  // The best-ten view: the table on the drive, read by the game's own reader.
+  const bestTenView = document.getElementById('best-ten');
+  const bestTenTable = document.getElementById('best-ten-table');
+
+  function showBestTen() {
+    if (!running && !ended) {
+      bestTenTable.textContent = 'The table is read when the game has started.';
+      return;
     }
+    const drive = scoresDrive();
+    let exists = true;
+    try {
+      Module.FS.stat(`${drive}/HISCORE.DAT`);
+    } catch (error) {
+      exists = false;
+    }
+    const heading = `Drive ${drive.slice(1)}${exists ? '' : ' (no table yet: ten empty places)'}\n`;
+    if (!exists) {
+      bestTenTable.textContent = heading;
+      return;
+    }
+    const text = withString(drive.slice(1), (letter) => Module._gd_page_best_ten(letter));
+    bestTenTable.textContent = text === 0 ? `${heading}The table could not be read.`
+                                          : heading + Module.UTF8ToString(text);
+  }
+
+  bestTenView.addEventListener('toggle', () => {
+    if (bestTenView.open) showBestTen();
   });
 
   document.getElementById('load-scores').addEventListener('change', (event) => {
@@ -322,6 +409,22 @@
     download(Module.FS.readFile(kRecording), 'glimmerdome.keys');
   });
 
+  // While a recording plays: what is going on, and the way out of it.
+  const playbackNotice = document.getElementById('playback');
+
+  function showPlayback(playing) {
+    playbackNotice.hidden = !playing;
+  }
+
+  // The recording has ended: the player plays on.
+  function checkPlayback() {
+    if (!playbackNotice.hidden && running && !Module._gd_page_playing()) showPlayback(false);
+  }
+
+  document.getElementById('stop-playback').addEventListener('click', () => {
+    location.reload();
+  });
+
   // A recording to play: kept for the reload that plays it from the start.
   function playRecording(file) {
     file.text().then((text) => {
@@ -331,7 +434,6 @@
         say(`The recording could not be kept for the reload (${error.name}).`);
         return;
       }
-      location.hash = '';
       location.reload();
     }, (error) => say(`${file.name} could not be read (${error.message}).`));
   }
@@ -360,14 +462,25 @@
     return args;
   }
 
+  // The recording to play at this start, or null. A recording named in the
+  // address plays once: it leaves the address, so a reload (the player's, or
+  // the one "Load best ten" makes) starts a game of the player's own.
   function playbackSource() {
-    const kept = sessionStorage.getItem(kPlaybackStore);
-    if (kept !== null) {
-      sessionStorage.removeItem(kPlaybackStore);
-      return Promise.resolve(kept);
+    let kept = null;
+    try {
+      kept = sessionStorage.getItem(kPlaybackStore);
+      if (kept !== null) sessionStorage.removeItem(kPlaybackStore);
+    } catch (error) {
+      // storage refused: no recording was kept for this start
     }
+    if (kept !== null) return Promise.resolve(kept);
     const named = new URLSearchParams(location.hash.slice(1)).get('keys');
     if (!named) return null;
+    try {
+      history.replaceState(null, '', location.pathname + location.search);
+    } catch (error) {
+      // a frame without an origin of its own may not change its address
+    }
     return fetch(named).then((reply) => (reply.ok ? reply.text()
       : Promise.reject(new Error(`${reply.status} ${reply.statusText}`))));
   }
@@ -382,6 +495,7 @@
       source.then((text) => {
         Module.FS.writeFile(kPlayback, text);
         Module.arguments.push('--keys', kPlayback);
+        showPlayback(true);
       }, (error) => {
         say(`The recording could not be loaded (${error.message}); playing without it.`);
       }).finally(() => Module.removeRunDependency('playback'));
@@ -400,12 +514,18 @@
     },
   };
 
+  // The stage's size changes with the window, full screen (entered or left)
+  // and the controls' layout: each change fits the screen again.
+  if (window.ResizeObserver) new ResizeObserver(fitScreen).observe(stage);
   window.addEventListener('resize', fitScreen);
   document.addEventListener('fullscreenchange', fitScreen);
-  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+  document.getElementById('fullscreen').addEventListener('click', () => {
+    toggleFullScreen();
+    focusScreen();
+  });
   watchPixelRatio();
   fitScreen();
-  canvas.focus();
+  focusScreen();
 
   say('Loading the game…');
   const script = document.createElement('script');

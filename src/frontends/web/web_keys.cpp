@@ -58,12 +58,29 @@ int functionKey(std::string_view key) {
   return n >= 1 && n <= 10 ? n : 0;
 }
 
+// The browser's keys that the game has no use for: reload (F5 with or
+// without Ctrl, Ctrl+R), the address bar (Ctrl+L), find (Ctrl+F), a new tab
+// (Ctrl+T) and closing the tab (Ctrl+W). Left to the browser, whatever the
+// Shift key. Ctrl+C stays Ctrl+Break, as in the terminal.
+bool browserKey(std::string_view key, Modifiers mods) {
+  if (mods.alt) return false;
+  if (key == "F5") return true;
+  if (!mods.ctrl || key.size() != 1) return false;
+  switch (key[0]) {
+    case 'r': case 'R': case 'l': case 'L': case 'f': case 'F': case 't': case 'T': case 'w': case 'W':
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 KeyAction mapKeyEvent(std::string_view key, Modifiers mods) {
   // Ctrl+Break comes as "Cancel"; Pause alone was Ctrl+Break's twin on the PC.
   if (key == "Pause" || key == "Cancel") return of(Kind::Break);
   if (mods.meta) return of(Kind::None);  // the system's and the browser's
+  if (browserKey(key, mods)) return of(Kind::None);
 
   if (const int f = functionKey(key)) {
     return mods.alt ? of(Kind::None) : pressed(pc::functionKey(f, mods.shift, mods.ctrl));

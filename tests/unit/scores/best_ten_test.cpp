@@ -200,6 +200,19 @@ TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   expectAt(12, 15, " 6  - -  5.877474E-39  - - - SUB1 ");
 }
 
+// The listing shown outside the game: each score by the table screen's rule
+// (an exact stored real included), names as their glyphs, blank places blank.
+TEST_F(BestTenTest, ListingShowsWhatTheTableScreenShows) {
+  std::string data = record("\x01" "ACE", packSingle(1500)) + record("TINY", bytes(0x00, 0x00, 0x00, 0x01));
+  data += record("NEG", bytes(0x00, 0x00, 0xA0, 0x84));
+  writeFile(file(), data);
+  loadBestTen(g.bestTen, g.state.driveLetter);
+  std::string want = " 1   1500  \u263A" "ACE\n 2   2.938736E-39  TINY\n 3  -10  NEG\n";
+  for (int k = 4; k <= 9; ++k) want += " " + std::to_string(k) + "   0\n";
+  want += "10   0\n";
+  EXPECT_EQ(bestTenListing(g.bestTen), want);
+}
+
 TEST_F(BestTenTest, ShortFileReadsMissingBytesAsZero) {
   // Record 1 whole, then 11 bytes of record 2's name.
   writeFile(file(), record("ONE", bytes(0x00, 0x00, 0x7A, 0x88)) + "TWO-PARTIAL");

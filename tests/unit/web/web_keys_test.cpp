@@ -46,7 +46,7 @@ TEST(WebKeys, KeyEventsGiveThePcKeys) {
       {"Backspace", none, ch(8)},      {"Backspace", ctrl, ch(127)},
       {"Tab", none, ch(9)},            {"Tab", shift, of(Kind::None)},
       {"Escape", none, ch(27)},
-      {"a", ctrl, ch(1)},              {"R", ctrl, ch(18)},
+      {"a", ctrl, ch(1)},              {"E", ctrl, ch(5)},
       {"[", ctrl, ch(27)},             {"\\", ctrl, ch(28)},
       {"]", ctrl, ch(29)},             {"6", ctrl, ch(30)},
       {"-", ctrl, ch(31)},
@@ -56,6 +56,12 @@ TEST(WebKeys, KeyEventsGiveThePcKeys) {
       // Left to the browser: its own shortcuts, modifiers, dead keys, text.
       {"a", alt, of(Kind::None)},      {"r", meta, of(Kind::None)},
       {"I", ctrlShift, of(Kind::None)}, {"Shift", shift, of(Kind::None)},
+      // The browser's reload, address bar, find, new tab and close tab: the
+      // game uses none of them.
+      {"F5", none, of(Kind::None)},    {"r", ctrl, of(Kind::None)},
+      {"R", ctrl, of(Kind::None)},     {"l", ctrl, of(Kind::None)},
+      {"f", ctrl, of(Kind::None)},     {"t", ctrl, of(Kind::None)},
+      {"w", ctrl, of(Kind::None)},     {"F5", ctrl, of(Kind::None)},
       {"Dead", none, of(Kind::None)},  {"Unidentified", none, of(Kind::None)},
       {"", none, of(Kind::None)},      {"ab", none, of(Kind::None)},
   };

@@ -66,7 +66,7 @@ int runInTerminal(const TerminalSettings& settings, const CommonOptions& common,
   }
   const TerminalOptions options = optionsFor(settings, common);
   MachineOptions machineOptions;
-  machineOptions.keyboard = keyFiles.keyboard(15, true);
+  machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
   machineOptions.soundClock = makeSoundClock(audio);
   term::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO);
   term::TerminalHost host(device, options);

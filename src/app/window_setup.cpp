@@ -53,7 +53,7 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   }
   window::WindowHost host(*font, options);
   MachineOptions machineOptions;
-  machineOptions.keyboard = keyFiles.keyboard(15, true);
+  machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
   machineOptions.soundClock = makeSoundClock(audio);
   Machine machine(host, std::move(machineOptions));
   std::string error;

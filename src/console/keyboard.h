@@ -36,9 +36,13 @@ constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79
                   CtrlLeft = 115, CtrlRight = 116;
 }  // namespace scan
 
+// Keys the PC keyboard's type-ahead buffer holds: the queue of the front ends
+// played at the pace of play.
+constexpr std::size_t kPcKeyQueue = 15;
+
 struct KeyboardOptions {
   // Keys the queue holds: 0 means no limit (the headless runner); the paced
-  // front ends use the PC's 15.
+  // front ends use kPcKeyQueue.
   std::size_t queueLimit = 0;
   // Writes what every read saw as a key script (none: not recorded).
   KeyRecorder* recorder = nullptr;
@@ -69,10 +73,8 @@ class Keyboard {
   // Consumes a pending break (the sound queue's wait ends the program on it).
   bool takeBreak();
   std::size_t queued() const { return queue_.size(); }
-  // 0 means no limit (the headless runner); the terminal uses the PC's 15.
+  // 0 means no limit (the headless runner).
   void setQueueLimit(std::size_t limit) { limit_ = limit; }
-  // A script is supplying the keys.
-  bool playing() const { return player_ != nullptr; }
 
  private:
   // One delivery of the reading rule: a character, or an extended key's scan code.

@@ -201,11 +201,6 @@ void Drives::map(char letter, std::filesystem::path dir) {
   dirs_[letter] = std::move(dir);
 }
 
-bool Drives::mapped(char letter) const {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return dirs_.count(letter) != 0;
-}
-
 std::filesystem::path Drives::resolve(std::string_view name) const {
   if (name.size() < 3 || name[1] != ':') throw FatalError{"Bad file name"};
   char letter = name[0];

@@ -22,7 +22,6 @@ class Drives {
   Drives& operator=(const Drives&) = delete;
 
   void map(char letter, std::filesystem::path dir);
-  bool mapped(char letter) const;
   // "A:HISCORE.DAT" -> <dir of A>/HISCORE.DAT. A name without a valid letter
   // and colon, or a base name with a path separator, gives "Bad file name";
   // an unmapped letter "Disk not Ready".

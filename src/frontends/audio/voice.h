@@ -46,7 +46,6 @@ class VoiceRenderer {
   // Peak of the loudest tone per unit amplitude of the square, for this chain.
   static double loudestTonePeak(const VoiceSettings& settings);
 
-  int rate() const { return rate_; }
   // Samples rendered so far: the index of the next sample.
   uint64_t position() const { return position_; }
   std::size_t pending() const { return count_; }

@@ -214,7 +214,6 @@ bool TerminalHost::present(const TextScreen& screen, bool blinkOn, const ScreenC
 
 void TerminalHost::writeOut(const std::string& bytes) {
   if (!device_.write(bytes)) throw HostClosed{};
-  bytesWritten_ += bytes.size();
 }
 
 int TerminalHost::finalRows(const TextScreen& screen) {

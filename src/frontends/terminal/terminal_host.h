@@ -52,7 +52,6 @@ class TerminalHost final : public PacedHost {
   // something, and at least to the row above the print position.
   static int finalRows(const TextScreen& screen);
   // Bytes written to the terminal so far (for measurements).
-  uint64_t bytesWritten() const { return bytesWritten_; }
 
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
@@ -94,7 +93,6 @@ class TerminalHost final : public PacedHost {
   bool shapeNoted_ = false;
   std::string frame_;
   std::vector<InputEvent> events_;
-  uint64_t bytesWritten_ = 0;
 };
 
 }  // namespace gd::term

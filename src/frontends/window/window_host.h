@@ -69,7 +69,6 @@ class WindowHost final : public PacedHost {
   // cells drawn for them, and frames put on the window.
   uint64_t framesRendered() const { return rendered_; }
   uint64_t cellsRendered() const { return cellsRendered_; }
-  uint64_t framesPresented() const { return presented_; }
 
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
@@ -111,7 +110,6 @@ class WindowHost final : public PacedHost {
   bool exposed_ = false;
   uint64_t rendered_ = 0;
   uint64_t cellsRendered_ = 0;
-  uint64_t presented_ = 0;
 };
 
 }  // namespace gd::window

@@ -9,7 +9,7 @@
 # steps and no results written beside the checkout.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" package
 build="$root/build-package"
 rm -rf "$build"
 # Debian's build flags (stack protector, fortify, relro, bindnow); CMake reads
@@ -19,7 +19,7 @@ eval "$(dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS" LDFLAGS
 # The package needs only the program and its files, so installing does not
 # first build everything else (tests, benchmarks).
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLIMMER_BENCH=OFF \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLIMMER_TESTS=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target glimmerdome packaging_files
 (cd "$build" && cpack -G DEB -B "$build/cpack")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack as it packs. The times in the package (its members and every
 # file in them) are SOURCE_DATE_EPOCH, by default the time of the last commit,
 # so that two builds of one commit give a package the same byte for byte.

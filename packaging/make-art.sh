@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Redraws the screenshot and the icons from the game's own screen and glyphs:
 # the program's --screenshot of a demonstration, and the ship cut out of it,
 # enlarged pixel for pixel onto a dark tile at each icon size.

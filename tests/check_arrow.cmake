@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One arrows case: compiles one include with the include path of one library
 # and passes only if the outcome is the expected one. The header must exist in
 # the source tree, so a refusal always means the arrow, never a missing file.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages one purpose needs, where missing:
 #   tools/install-deps.sh play|package|web|test ...   what each purpose needs
 #   tools/install-deps.sh PACKAGE ...                 only the packages named

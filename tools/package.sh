@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a clean build of this checkout:
 #   dist/glimmerdome_<version>_<arch>.deb
 # Installs what is missing, builds with Debian's hardening flags, and lets

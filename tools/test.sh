@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: once in a release
 # build and once under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 # sound device clock's tests under ThreadSanitizer. The release run also plays

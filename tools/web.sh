@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The WebAssembly build, in build-web/: installs what is missing and builds
 #   node/glimmerdome.js  the headless runner for a plain `node` (the native
 #                        runner's options and exit statuses)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard: a key queue fed by the front end, soft keys and their
 // expansion, the break flag, and the three ways of reading (poll, waitKey,
 // readLine with its line editor).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-length record files reached through a drive letter. A letter maps to a
 // host directory (Drives); a file name is always that directory plus the fixed
 // base name the game asks for, so nothing typed by a player reaches a path.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by CPack from an already-built tree: its paths,
 # control fields, manual page, menu entry and metainfo pass Debian's checkers,
 # and the program unpacked into a scratch root runs from there and finds its

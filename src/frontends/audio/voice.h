@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The square-wave voice as samples: sound entries laid at step positions are
 // turned into a band-limited square wave, with a DC blocker and an optional
 // filter that makes it sound like a small PC loudspeaker. Shared by the audio

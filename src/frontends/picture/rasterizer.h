@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the 80x25 cell store as a 640x400 RGB picture: 8x16 glyphs in the PC
 // text palette, with the blink phase and the text cursor given by the caller.
 #pragma once

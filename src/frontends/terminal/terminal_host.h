@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end: shows the core's screen on the terminal and feeds it
 // the keys typed there; the paced host below it keeps the time. Every wait
 // sleeps in poll() until a key, a signal or a timer.

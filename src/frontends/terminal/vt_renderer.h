@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the 80x25 text screen on an ANSI/VT terminal by diffing against a
 // shadow copy of what the terminal shows: only changed cells are sent, each
 // reached by the shortest cursor move, in the order (screen order, grouped by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window front end: an SDL window showing the core's screen through the
 // 8x16 font, scaled by whole steps and kept in proportion; keys from SDL's key
 // and text events. The paced host below it keeps the time. On X11 a wait

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio device under SDL's disk driver, which writes what the callback
 // renders to a file: the engine's entries must land there exact to the
 // sample. And the clocks a run falls back to when there is no device.

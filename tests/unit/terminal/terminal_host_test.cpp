@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end on a pseudo-terminal: what it writes is read back
 // through libvterm, keys typed on the other side reach the keyboard, and the
 // terminal's settings come back as they were.

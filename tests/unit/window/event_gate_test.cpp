@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's event gate on a socket pair standing for the connection to the
 // window system: a look fetches only when something came, when a call may have
 // left events in the client's queue, or when housekeeping is due; a sleep ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host on SDL's dummy video driver: key events pushed into SDL's
 // queue must reach the keyboard as PC keys, held keys must not pile up, the
 // window's close must end the run, and the screen is drawn only when it changed.

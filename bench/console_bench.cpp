@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console calls the game makes most often: every pass locates and prints
 // single cells, reads cells back for collisions and polls the keyboard.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the terminal renderer's bytes: what a general curses
 // library (ncursesw, for an xterm-256color terminal of 80x25) writes to draw
 // the very frames of a real game that terminal_frames counts, the same cells

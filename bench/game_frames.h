@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frames a terminal shows while a key script plays: the program runs
 // headless on a virtual clock (a pass of the loop, a seed poll, a flash frame
 // and a tally step take the time they take in a terminal; a key the game

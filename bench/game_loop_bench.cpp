@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passes per second of the main loop, run headless over whole clock cycles
 // (100000 passes: every wave, barrier, fortress and large craft) with shots in
 // flight, the ship moving and pods dropping.

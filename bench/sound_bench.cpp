@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound path's costs: one device block rendered by the audio callback
 // (it holds the lock the game's thread also takes, so it must stay short), and
 // what a music string costs the game's thread to interpret and queue. And the

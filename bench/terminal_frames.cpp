@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes the terminal renderer writes per frame, for the frames play is made
 // of, in both colour modes (counter "bytes"), and the time to make a frame;
 // and the bytes of every frame of a real game played from a key script

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A measured run of the real program in a tmux terminal: CPU time while the
 # title screen waits for a key (its seed counter running), CPU time while
 # playing at the default speed, and the peak resident memory.

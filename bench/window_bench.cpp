@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window front end's costs: drawing the cell store into a picture, one
 // frame through SDL (SDL's dummy driver and its window surface) where every
 // cell changes and where a few do (as in a pass of play), in the default font

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One library per source folder, with the arrows between folders enforced by
 # the include path: a library's sources and users see only
 #   <build>/include_roots/<library>/<folder>  ->  src/<folder>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-ten table fed a foreign HISCORE.DAT: loaded, shown, and a final
 // score placed into it (a name typed with arbitrary keys through the line
 // editor). Nothing may crash; when the score goes in, the table is the old

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game on an in-memory console for the record-file targets: keys given up
 // front (HostClosed once they run out), a silent speaker, and drive A mapped
 // to one temporary directory kept for the whole fuzzing run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the fuzz targets: the libFuzzer entry point and a check that
 // stops the run with a message when a property is broken. The same bodies are
 // linked into libFuzzer binaries (clang) and into the corpus replay driver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instruction viewer fed a foreign INSTRUC.TXT: any bytes, any record
 // count (up to 32766 blank records read past the end), control records for
 // page breaks and the two illustrations. A few keys answer the page pauses;

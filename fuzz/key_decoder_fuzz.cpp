@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminal input decoder: arbitrary bytes in arbitrary reads, with the escape
 // wait expiring at arbitrary moments. Every key is one the PC keyboard could
 // deliver, an ESC byte never comes out as the Esc character except as the

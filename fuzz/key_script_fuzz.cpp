@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key-script parser: any text either parses or is refused with ScriptError.
 // Every key it gives is a key the keyboard can hold, and the line written for
 // a key (keyLine, used by --record) reads back as that same key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Music strings and tones through the sound engine on the virtual clock. The
 // only way out besides returning is FatalError "Illegal function call"; the
 // music state stays in its ranges; every queued entry is a sounding frequency

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number conversions on arbitrary 4 bytes, read both as a stored real and as
 // the host's single. A stored real always gives a finite value that packs back
 // to the same bytes (or the same value where the bytes lie below the normal

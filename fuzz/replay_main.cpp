@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target's body once on each file named on the command line (a
 // directory stands for the files in it), so a normal build replays the
 // committed corpus without libFuzzer. A broken property aborts the run.

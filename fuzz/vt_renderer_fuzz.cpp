@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminal renderer: random screen contents (every code, every attribute) and
 // random sequences of changes, blink phases, cursors, origins and repaints.
 // After every frame the bytes hold no control byte or ESC of their own outside

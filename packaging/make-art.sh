@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Redraws the screenshot and the icons from the game's own screen and glyphs:
 # the program's --screenshot of a demonstration in the default picture (the
 # VGA font at 4:3, as the window shows it), and the ship cut out of its

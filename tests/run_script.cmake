@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one key script headless and compares what it produced with the expected
 # files beside it: <name>.screen, <name>.attr, <name>.sound (each compared only
 # if present) and <name>.status (the exit status; 0 if absent). Extra command

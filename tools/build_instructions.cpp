@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the instruction file INSTRUC.TXT from its plain-text source.
 //
 //   build_instructions SOURCE OUTPUT

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the instruction-file tool on a bad source and passes only if the tool
 # fails, names the expected line and reason, and leaves no output file.
 #   cmake -DTOOL=... -DSOURCE=... -DOUTPUT=... -DEXPECTED=... -P expect_refusal.cmake

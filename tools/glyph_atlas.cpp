@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the web page's glyph atlas: the 8x16 glyphs of the 256 code-page-437
 // codes, read from the same font the window draws with and written as a small
 // font of the same format (a few kilobytes instead of the whole font).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates the expected outputs of key-script tests after an intended
 # change: tools/regen-scripts.sh [BUILD_DIR] [NAME ...]. Review the diff like code.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The WebAssembly build, in build-web/: installs what is missing and builds
 #   node/glimmerdome.js  the headless runner for a plain `node` (the native
 #                        runner's options and exit statuses)
@@ -6,6 +7,7 @@
 #                        (glimmerdome.js + .wasm), the glyph atlas, INSTRUC.TXT
 #   tools/web.sh [build]        build (again) what changed
 #   tools/web.sh serve [PORT]   build, then serve site/ on localhost (default 8037)
+# GLIMMER_WERROR=ON in the environment makes warnings errors (the test command).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-web
@@ -13,13 +15,15 @@ build=$root/build-web
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 build() {
-  "$root/tools/install-deps.sh" cmake make libcli11-dev emscripten node-acorn unifont python3
+  "$root/tools/install-deps.sh" web
+  local werror=()
+  [ -z "${GLIMMER_WERROR:-}" ] || werror=(-DGLIMMER_WERROR="$GLIMMER_WERROR")
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    local launcher=()
-    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     # emcmake's own choice of emulator passes node a flag Node 20 refuses.
     emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" "${launcher[@]}" >/dev/null
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" "${werror[@]}" >/dev/null
+  elif [ ${#werror[@]} -gt 0 ]; then
+    cmake -S "$root" -B "$build" "${werror[@]}" >/dev/null
   fi
   cmake --build "$build" -j"$(nproc)"
 }

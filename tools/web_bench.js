@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measured run of the web page in a headless Chromium, printed as a plain
 // report (a benchmark, not a test: nothing here passes or fails):
 //   - the bundle: each file of the site and the total, raw and gzipped;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound side of the command line, and the sound clock each front end gets.
 #pragma once
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a headless run reads and writes besides the screen: the key script,
 // the output files named on the command line, and the drives it plays on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // glimmerdome: the command line, and the choice of front end.
 #include <cctype>
 #include <csignal>

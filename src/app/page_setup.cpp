@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/page_setup.h"
 
 #include <emscripten.h>
@@ -50,7 +51,7 @@ int runOnPage(CommonOptions common, const AudioSettings& audio) {
   pageKeyFiles = &keyFiles;
   web::WebHost host(*font, common.speed > 0 ? common.speed : pacing::kDefaultSpeed);
   MachineOptions machineOptions;
-  machineOptions.keyboard = keyFiles.keyboard(15, true);
+  machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
   if (audio.noAudio) {
     machineOptions.soundClock = std::make_unique<MonotonicSoundClock>();
   } else {

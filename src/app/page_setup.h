@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's side of the program: playing in the page's canvas, with the
 // drives in the browser's storage and the page's Web Audio.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every front end's run shares: the options common to all of them, the
 // key files (--record, --keys), and running the program on a machine.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/terminal_setup.h"
 
 #include <cstdlib>
@@ -66,7 +67,7 @@ int runInTerminal(const TerminalSettings& settings, const CommonOptions& common,
   }
   const TerminalOptions options = optionsFor(settings, common);
   MachineOptions machineOptions;
-  machineOptions.keyboard = keyFiles.keyboard(15, true);
+  machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
   machineOptions.soundClock = makeSoundClock(audio);
   term::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO);
   term::TerminalHost host(device, options);

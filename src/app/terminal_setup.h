@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal side of the command line and the run in a terminal.
 #pragma once
 #include <string>

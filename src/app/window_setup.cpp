@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/window_setup.h"
 
 #include <iostream>
@@ -54,7 +55,7 @@ int runInWindow(const WindowSettings& settings, const PictureSettings& look, con
   }
   window::WindowHost host(picture::builtinFont(look.fontChoice()), options);
   MachineOptions machineOptions;
-  machineOptions.keyboard = keyFiles.keyboard(15, true);
+  machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
   machineOptions.soundClock = makeSoundClock(audio);
   Machine machine(host, std::move(machineOptions));
   std::string error;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window side of the command line: playing in an SDL window, and PNG
 // pictures of the screen.
 #pragma once

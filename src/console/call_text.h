@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a refused call is named in its "Illegal function call in ..." message.
 #pragma once
 #include <initializer_list>

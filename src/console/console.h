@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console: every service the game is written against, in one small
 // bundle the game's routines reach through.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code-page-437 glyph table: one place, shared by every front end and by
 // the screen dumps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/end_signals.h"
 
 namespace gd::end_signals {

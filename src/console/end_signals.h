@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGHUP and SIGINT ask a front end for an orderly end: the first is
 // noted for the front end to act on at its next step; a second ends the
 // process at once, should the orderly end be stuck.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program ends. Nothing deep inside calls exit(): every end is one of
 // these exceptions, unwinding to the session driver, which writes what the end
 // needs on the screen, closes every record file and returns an exit status.

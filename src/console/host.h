@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the console needs from a front end: keys, a place to show the screen,
 // and time. The core calls these; a front end (headless, terminal, window)
 // implements them. Nothing here knows how the screen is shown.

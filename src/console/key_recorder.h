@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording and playback of the keyboard's input as a key script (the format
 // of console/key_script.h): the recorder writes every key the keyboard is given
 // and every poll that found nothing, so that a player feeding the script back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key scripts: what each keyboard read of a run sees, one step per line.
 //   key K        one key press: a printable character, or a name (Enter, Up, F1,
 //                Code 65 for a character code, Scan 72 for an extended key ...)

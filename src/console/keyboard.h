@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard: a key queue fed by the front end, soft keys and their
 // expansion, the break flag, and the three ways of reading (poll, waitKey,
 // readLine with its line editor).
@@ -36,9 +37,13 @@ constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79
                   CtrlLeft = 115, CtrlRight = 116;
 }  // namespace scan
 
+// Keys the PC keyboard's type-ahead buffer holds: the queue of the front ends
+// played at the pace of play.
+constexpr std::size_t kPcKeyQueue = 15;
+
 struct KeyboardOptions {
   // Keys the queue holds: 0 means no limit (the headless runner); the paced
-  // front ends use the PC's 15.
+  // front ends use kPcKeyQueue.
   std::size_t queueLimit = 0;
   // Writes what every read saw as a key script (none: not recorded).
   KeyRecorder* recorder = nullptr;
@@ -69,7 +74,7 @@ class Keyboard {
   // Consumes a pending break (the sound queue's wait ends the program on it).
   bool takeBreak();
   std::size_t queued() const { return queue_.size(); }
-  // 0 means no limit (the headless runner); the terminal uses the PC's 15.
+  // 0 means no limit (the headless runner).
   void setQueueLimit(std::size_t limit) { limit_ = limit; }
   // A script is supplying the keys.
   bool playing() const { return player_ != nullptr; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line editor behind readLine: one line typed at the print position, with
 // the PC's editing keys, echoed as it changes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine: the text screen, keyboard, speaker, random generator and drives
 // of one run, linked to each other and to a host in one constructor. The app,
 // the tests, the fuzzers and the benchmarks all get their console from it.

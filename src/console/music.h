@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music macro language: the state a music string changes, the pitch and
 // duration rules, and the interpreter that turns a string into sound entries.
 // Pure: no clock, no queue; the sound engine decides when entries are heard.

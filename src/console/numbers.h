@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's two kinds of number: 16-bit integers that wrap, and singles.
 #pragma once
 #include <cstdint>

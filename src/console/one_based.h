@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arrays indexed from 1, as the game's tables are. An index out of range is a
 // programming error of ours, not of the player: it ends the program as the
 // console does for any bad argument.

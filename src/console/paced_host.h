@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host of every front end that runs on the wall clock (terminal, window):
 // it owns the time once. Pass clocks, the title screen's seed counter, blink,
 // the repeat-drop rule, the cursor, frames between passes and the quit grace

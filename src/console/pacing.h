@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pacing shared by the front ends that run on the wall clock, so the game
 // keeps the same rhythm in a terminal and in a window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the PC keyboard gave for its keys that type no text, alone and with
 // Shift or Ctrl: the editing block, the function keys, and Ctrl with a letter
 // or sign. One table for every front end that maps its own key events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's only source of chance: a 24-bit linear congruential generator.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/record_file.h"
 
 #include <dirent.h>
@@ -199,11 +200,6 @@ Drives::~Drives() { closeAll(); }
 void Drives::map(char letter, std::filesystem::path dir) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   dirs_[letter] = std::move(dir);
-}
-
-bool Drives::mapped(char letter) const {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return dirs_.count(letter) != 0;
 }
 
 std::filesystem::path Drives::resolve(std::string_view name) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-length record files reached through a drive letter. A letter maps to a
 // host directory (Drives); a file name is always that directory plus the fixed
 // base name the game asks for, so nothing typed by a player reaches a path.
@@ -22,7 +23,6 @@ class Drives {
   Drives& operator=(const Drives&) = delete;
 
   void map(char letter, std::filesystem::path dir);
-  bool mapped(char letter) const;
   // "A:HISCORE.DAT" -> <dir of A>/HISCORE.DAT. A name without a valid letter
   // and colon, or a base name with a path separator, gives "Bad file name";
   // an unmapped letter "Disk not Ready".

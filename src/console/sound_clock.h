@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time base the sound engine plays on. Time is counted in whole sound
 // steps (2048 / 1193180 s) from the clock's start; entries are laid on the
 // clock's voice at step positions, back to back, so nothing drifts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker proper: tones and music strings queued on one square-wave voice,
 // in foreground mode (a request holds the game until the sound before it has
 // ended) or background mode (queued while the game runs on), on a SoundClock.

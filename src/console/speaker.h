@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one square-wave voice. The game queues tones and music strings through
 // this interface; how (and whether) they are heard is up to the implementation
 // behind it.

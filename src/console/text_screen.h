@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80x25 text screen the game is written against: a cell store it can read
 // back, a print position, current colours and the soft-key legend line. It
 // knows nothing about how it is shown; front ends read cells() and version().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectre and the raider waves. Both find what they meet only by reading
 // screen cells back; neither keeps a map of the playfield.
 #include "game/attackers.h"

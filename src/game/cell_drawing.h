@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small drawing helpers for the game's routines: one character code at a
 // position, the way the game writes every single cell (locate, then print).
 #pragma once

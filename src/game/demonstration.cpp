@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The features demonstration: the game plays itself on its own fast clock,
 // with moves chosen by divisibility of that clock instead of keys.
 #include "game/demonstration.h"

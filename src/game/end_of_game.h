@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End of game: the exhausted supply, the pod tally, the rank screens.
 #pragma once
 #include "game/game_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game proper: the best ten, the demonstration question, the start
 // sequence and the main loop with its clock schedule and gauge step.
 #include "game/game_loop.h"

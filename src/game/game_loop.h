@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game proper: best ten, demonstration question, start sequence, main loop.
 #pragma once
 #include "game/game_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one record of all game state for the whole program run, and the small
 // context the game's routines act through. Routines take a Game& and
 // communicate only through these fields and the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page pause that ends a rank screen and every page of the instructions.
 #include "game/page_pause.h"
 

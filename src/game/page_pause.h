@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page pause shared by the rank screens and the instruction viewer.
 #pragma once
 #include "game/game_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's pieces, each named once: the pods, the raider looks, the ship,
 // the gauges, the large craft's bands, and the sets of characters a shot meets.
 // Codes are code-page-437 character codes; the screen is the only map of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program-start state (the shapes and soft keys 1 and 4) and the game-start
 // setup that draws the empty game screen.
 #include "game/setup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program-start state and the game-start setup.
 #pragma once
 #include "game/game_state.h"

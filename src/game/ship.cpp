@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's ship: one character (code 1) on row 23 that steps left and
 // right, wrapping at the screen's edges. A step never reads the screen; the
 // ship selects no colour of its own and is drawn in whatever colour is in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's shots: firing, the flight step, what a shot meets (read back
 // from the screen with cellChar), scoring, the refills the score earns and
 // the playfield wipe.

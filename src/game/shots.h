@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shots, hits, scoring, refills and the playfield wipe.
 #pragma once
 #include "game/game_state.h"

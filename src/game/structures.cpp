@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pods and the alien structures. None has a record: once drawn they exist only
 // as characters on the screen, and everything else learns of them by reading
 // cells back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pods and the alien structures; once drawn they exist only as screen cells.
 #pragma once
 #include "game/game_state.h"

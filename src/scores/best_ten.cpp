@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-ten table: HISCORE.DAT, its screen, and placing a final score.
 //
 // The file holds ten 29-byte records, place 1 first: a 25-byte name and the

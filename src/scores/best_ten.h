@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-ten table and its file HISCORE.DAT.
 #pragma once
 #include <cstdint>

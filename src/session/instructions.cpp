@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instruction viewer: INSTRUC.TXT record by record, with page breaks and
 // the two built-in illustrations placed where the file asks for them.
 #include "session/instructions.h"

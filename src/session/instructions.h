@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instruction viewer and its two illustrations.
 #pragma once
 #include "game/game_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session driver: welcome screen, drive question, sessions, the restart
 // question and the farewell, and the one place every end of the program passes.
 #include "session/session.h"

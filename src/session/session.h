@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The life of the program: welcome, drive question, sessions, restart, farewell.
 #pragma once
 #include "game/game_state.h"

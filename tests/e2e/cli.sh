@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line: help, version, and a clear one-line error with status 2
 # for every bad option or bad key script.
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Under a file-size limit (ulimit -f) the best-ten rewrite cannot grow its new
 # file: the program must end with "Disk full", keep the old table whole and
 # leave no temporary behind, rather than be killed by the limit's signal.

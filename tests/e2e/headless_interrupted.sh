@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # SIGTERM, SIGINT or SIGHUP during a long headless run ends it in order: the
 # temporary drives it made are removed, and the process ends by that signal
 # (status 128 + its number, as the terminal and the window end).

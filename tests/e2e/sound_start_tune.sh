@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sound end to end: the program plays in a terminal (tmux) with SDL's disk
 # audio driver writing every sample it renders to a file, and a game is begun.
 # The file must hold the start tune: eleven notes at their pitches, lengths

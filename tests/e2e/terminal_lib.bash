@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for the terminal end-to-end tests: the real program in a tmux pane
 # of 80x25, driven with send-keys and read with capture-pane.
 # Sourced by tests/e2e/terminal_*.sh with BIN set to the program.

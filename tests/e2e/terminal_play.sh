@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays in a real terminal (tmux): the welcome screen framed and centred, keys
 # acting as on the PC, --record then --headless --keys ending on the screen the
 # terminal showed, F12 ending the run, and the terminal left as it was found.

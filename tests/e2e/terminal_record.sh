@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --record in a real terminal (tmux) is complete however the run ends (F12,
 # SIGTERM, SIGHUP): each recording replays headless to the screen the terminal
 # last showed. And --keys without --headless plays a recording at the pace of

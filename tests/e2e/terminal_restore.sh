@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The terminal is given back as it was found (its modes, the main screen, the
 # cursor shown, autowrap on) after every signal that ends the program, with
 # the last screen left readable on the main screen; the signals the program

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window front end on a real X server (Xvfb): keys typed with xdotool reach
 # the game, the window shows exactly the screen the core holds (its picture,
 # captured from the X server, equals the headless screenshot of the same keys,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by CPack from an already-built tree: its paths,
 # control fields, manual page, menu entry and metainfo pass Debian's checkers,
 # and the program unpacked into a scratch root runs from there and finds its
@@ -21,6 +22,16 @@ fi
 debs=("$tmp"/cpack/glimmerdome_*_*.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single package in ${debs[*]}"; exit 1; }
 deb=${debs[0]}
+
+# Reproducible: packed again, after the build's outputs got new times (as a
+# second build gives them), the package is the same byte for byte.
+sleep 1
+find "$build/src/app" "$build/data" "$build/packaging" -maxdepth 1 -type f \
+  \( -name glimmerdome -o -name '*.TXT' -o -name '*.gz' \) -exec touch {} +
+if ! (cd "$build" && cpack -G DEB -B "$tmp/again") >"$tmp/again.log" 2>&1; then
+  cat "$tmp/again.log"; echo "FAIL: cpack, the second time"; exit 1
+fi
+cmp "$deb" "$tmp"/again/glimmerdome_*_*.deb || bad "two packs of one build differ"
 version=$(dpkg-deb -f "$deb" Version)
 case "$(basename "$deb")" in
   "glimmerdome_${version}_$(dpkg --print-architecture).deb") ;;
@@ -71,6 +82,7 @@ zcat "$r/share/man/man6/glimmerdome.6.gz" >"$tmp/glimmerdome.6"
 warnings=$(groff -ww -mandoc -z "$tmp/glimmerdome.6" 2>&1)
 [ -z "$warnings" ] || bad "manual page warnings: $warnings"
 MANWIDTH=80 man --warnings -l "$tmp/glimmerdome.6" >"$tmp/manual.txt" 2>"$tmp/man.err" || bad "man -l"
+head -n 1 "$tmp/manual.txt" | grep -qF "GLIMMERDOME Manual" || bad "the manual's header: $(head -n 1 "$tmp/manual.txt")"
 [ ! -s "$tmp/man.err" ] || bad "man -l warnings: $(cat "$tmp/man.err")"
 # Every option the program knows is in the manual.
 options=$("$r/games/glimmerdome" --help | grep -oE '^  (-h,)?--[a-z-]+' | sed 's/.*--/--/')

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Aliasing of a steady square tone, measured from its spectrum: a sampled
 // square keeps only its harmonics (odd multiples of the pitch) below half the
 // sample rate; anything else is the folded image of a harmonic above it. Used

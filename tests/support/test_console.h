@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole console in memory for unit tests: keys are given up front (or
 // added later), a read with no key left ends the run with HostClosed, and the
 // speaker records what was asked of it.

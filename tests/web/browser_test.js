@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays a key script on the web page in a headless Chromium by real key
 // events and, at each `screen NAME` step, waits for the canvas to show exactly
 // the pixels of the native game's --screenshot of the script up to that step.

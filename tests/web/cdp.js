@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small driver of a headless Chromium over its DevTools protocol, spoken as
 // NUL-terminated JSON on file descriptors 3 (to the browser) and 4 (from it),
 // and a static file server for the page. Everything it starts is ended and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key scripts (the format the headless runner plays) read for a browser: each
 // key becomes the keyboard events a real keyboard would send the page.
 'use strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the native game shows: its headless run of a key script, written as
 // the --screenshot picture, with drives seeded as the page seeds its own.
 'use strict';

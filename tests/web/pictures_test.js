@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser tests' own picture handling checked against the native game's
 // screenshots and an independent PNG reader (ImageMagick's `stream`): PNG
 // reading, PNG writing, and the pixel comparison with its text-cursor rule.

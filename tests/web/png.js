@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pictures as plain RGB arrays, read and written with node's zlib, and the
 // pixel comparison of the canvas with the native screenshot.
 'use strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every browser test does around its own steps: reads its options,
 // skips when no page is built (status 77), starts from an empty work folder, serves the
 // site to a fresh headless Chromium, fails on any error in the page's console,

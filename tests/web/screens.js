@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting for the page's canvas to show a picture the native game drew.
 'use strict';
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the first screens on the web page as a phone held sideways would: a
 // small high-density touch screen, no keyboard. The on-screen keys must be
 // shown, and taps on them and answers sent from the text field must move the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound clock of a device that pulls samples in blocks (SDL's audio
 // callback, the web page's audio node): the device's callbacks render the
 // voice, and the rendered count, moved on at the rate since the last callback,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio device: SDL's audio subsystem alone (no window needed), its pull
 // callback rendering the voice through the callback clock, which is the sound
 // clock.

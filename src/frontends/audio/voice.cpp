@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frontends/audio/voice.h"
 
 #include <algorithm>
@@ -355,7 +356,7 @@ Rendering renderEntries(std::span<const SoundEntry> entries, const VoiceSettings
   for (const SoundEntry& e : entries) totalSteps += e.steps;
   const uint64_t total = boundarySample(totalSteps, settings.rate);
   // One sample past the end, so the end of the last entry is seen; dropped below.
-  out.samples.resize(total + 1);
+  out.samples.resize(static_cast<std::size_t>(total + 1));
   std::size_t next = 0;
   uint64_t nextStep = 0;
   uint64_t done = 0;
@@ -368,7 +369,7 @@ Rendering renderEntries(std::span<const SoundEntry> entries, const VoiceSettings
       until = std::max(boundarySample(nextStep, settings.rate), ahead) - ahead;
     }
     until = std::clamp<uint64_t>(until, done + 1, out.samples.size());
-    voice.render(std::span<float>(out.samples.data() + done, until - done));
+    voice.render(std::span<float>(out.samples.data() + done, static_cast<std::size_t>(until - done)));
     done = until;
   }
   out.samples.pop_back();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The square-wave voice as samples: sound entries laid at step positions are
 // turned into a band-limited square wave, with a DC blocker and an optional
 // filter that makes it sound like a small PC loudspeaker. Shared by the audio
@@ -46,7 +47,6 @@ class VoiceRenderer {
   // Peak of the loudest tone per unit amplitude of the square, for this chain.
   static double loudestTonePeak(const VoiceSettings& settings);
 
-  int rate() const { return rate_; }
   // Samples rendered so far: the index of the next sample.
   uint64_t position() const { return position_; }
   std::size_t pending() const { return count_; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless front end: the program plays a key script (the keyboard's
 // player) on the in-memory console, with no terminal, no audio device and no
 // wall clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The glyphs of the 256 code-page-437 codes in one cell size (up to 16x16
 // pixels). Fonts in the .hex format (one glyph a line: "263A:" and 32 hex
 // digits for an 8x16 glyph, 64 for a 16x16 one) can be read as 8x16 fonts.

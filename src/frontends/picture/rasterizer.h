@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the 80x25 cell store as an RGB picture of 80x25 glyph cells (720x400
 // in the 9x16 VGA font) in the PC text palette, with the blink phase and the
 // text cursor given by the caller.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the bytes a terminal sends into PC keys: one table of the escape
 // sequences that xterm, VTE, kitty, alacritty, tmux and the Linux console send,
 // the kitty keyboard protocol, UTF-8 text mapped onto code page 437, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frontends/terminal/paste_buffer.h"
 
 namespace gd::term {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pasted text on its way to a line being typed. A paste is taken whole (up to
 // a line's length) and handed to the keyboard as its queue drains, so none of
 // it is lost to the queue's size or to the rule that drops auto-repeats. Only

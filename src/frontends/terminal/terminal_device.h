@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controlling terminal: raw mode, the alternate screen and hidden cursor,
 // bracketed paste, the kitty keyboard flags, and getting all of it back, from
 // a normal end, a fatal signal (SIGQUIT, a crash, SIGUSR1, SIGALRM, the real-time signals, ...)

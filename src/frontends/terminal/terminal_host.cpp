@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frontends/terminal/terminal_host.h"
 
 #include <algorithm>
@@ -214,7 +215,6 @@ bool TerminalHost::present(const TextScreen& screen, bool blinkOn, const ScreenC
 
 void TerminalHost::writeOut(const std::string& bytes) {
   if (!device_.write(bytes)) throw HostClosed{};
-  bytesWritten_ += bytes.size();
 }
 
 int TerminalHost::finalRows(const TextScreen& screen) {

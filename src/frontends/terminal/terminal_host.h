@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end: shows the core's screen on the terminal and feeds it
 // the keys typed there; the paced host below it keeps the time. Every wait
 // sleeps in poll() until a key, a signal or a timer.
@@ -52,7 +53,6 @@ class TerminalHost final : public PacedHost {
   // something, and at least to the row above the print position.
   static int finalRows(const TextScreen& screen);
   // Bytes written to the terminal so far (for measurements).
-  uint64_t bytesWritten() const { return bytesWritten_; }
 
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
@@ -94,7 +94,6 @@ class TerminalHost final : public PacedHost {
   bool shapeNoted_ = false;
   std::string frame_;
   std::vector<InputEvent> events_;
-  uint64_t bytesWritten_ = 0;
 };
 
 }  // namespace gd::term

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the 80x25 text screen on an ANSI/VT terminal by diffing against a
 // shadow copy of what the terminal shows: only changed cells are sent, each
 // reached by the shortest cursor move, in the order (screen order, grouped by
@@ -85,8 +86,6 @@ class VtRenderer {
   // in columns (0 when unknown: then no tab stop is set or used); a change
   // repaints all.
   void setOrigin(int top, int left, int termCols);
-  int originTop() const { return top_; }
-  int originLeft() const { return left_; }
   // Forgets what the terminal shows: the next frame clears the terminal and
   // repaints every cell (start, resize, resume).
   void invalidate();
@@ -95,8 +94,6 @@ class VtRenderer {
   // this cursor. Nothing is appended when nothing changed.
   void frame(const TextScreen::Cells& cells, bool blinkOn, const CursorView& cursor,
              std::string& out);
-
-  const Shown& shadow(int row, int col) const { return shadow_[(row - 1) * TextScreen::kCols + col - 1]; }
 
  private:
   // The cursor to a cell by the fewest bytes: an absolute move, or one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C++ library of the WebAssembly toolchain predates std::bit_cast; the
 // compiler has the builtin, so supply the function from it. Force-included
 // into WebAssembly builds only.

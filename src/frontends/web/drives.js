@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives A and B of the page live in the browser's storage (IndexedDB, through
 // Emscripten's IDBFS), mounted at /A and /B before the program starts. A drive
 // found empty (the first visit) is given the shipped instruction file. With

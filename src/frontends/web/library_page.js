@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's drives keep what the program commits: the program syncs a file it
 // has finished writing, and that sync writes the drive through to the
 // browser's storage before the program goes on. A storage that refuses comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the game: the screen fitted to the space the controls
 // leave (screen_fit.js), full screen, the status line, and the game module's
 // side of the page: the canvas it draws into, the sleep a key ends, keys

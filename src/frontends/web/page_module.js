@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Before the page's game module runs: the glyph atlas, fetched from beside the
 // page into the module's files. Without it there is no picture, so the
 // program does not start and the page says why.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's front end: the core's screen drawn into the page's canvas
 // with the same 8x16 glyphs and palette as the window, keys from the page's
 // key events and on-screen keys. The paced host below it keeps the time; every

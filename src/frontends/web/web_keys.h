@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser's key events as PC keys: KeyboardEvent.key names the key as the
 // player's layout types it ("a", "@", "ArrowLeft", "F1"), so the characters
 // come out right for any layout; the editing and function keys, Enter,

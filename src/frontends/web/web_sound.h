@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's sound: Web Audio asks the page for blocks of samples, which
 // the callback clock renders from the same voice as the native device, at
 // the same exact cumulative boundaries. Browsers let sound start only after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the window needs SDL to fetch events from the window system. Fetching
 // costs several calls into the X library and the kernel each time, and the
 // title screen's seed counter looks for keys hundreds of times a second, so a

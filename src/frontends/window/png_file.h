@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG files of rasterized screens.
 #pragma once
 #include <string>

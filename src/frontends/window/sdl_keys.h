@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL key events as PC keys. Keys that type a character (letters, digits,
 // signs, space, keypad digits with Num Lock) are left to SDL's text events so
 // that Shift, Caps Lock and the keyboard layout come out right; the rest (the

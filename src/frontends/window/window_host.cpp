@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frontends/window/window_host.h"
 
 #include <SDL.h>
@@ -538,7 +539,6 @@ void WindowHost::showParts(const SDL_Rect* parts, int count) {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
   if (gate_) gate_->touch();  // the update waits for the server's answer, reading its events
-  ++presented_;
 }
 
 void WindowHost::show() {
@@ -554,7 +554,6 @@ void WindowHost::show() {
   surface_ = surface;
   surfaceStale_ = false;
   exposed_ = false;
-  ++presented_;
 }
 
 void WindowHost::holdFinalScreen() {

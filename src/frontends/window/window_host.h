@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window front end: an SDL window showing the core's screen in the chosen
 // font, at 4:3 or in square pixels (see picture/scaler.h); keys from SDL's key
 // and text events. The paced host below it keeps the time. On X11 a wait
@@ -74,7 +75,6 @@ class WindowHost final : public PacedHost {
   // cells drawn for them, and frames put on the window.
   uint64_t framesRendered() const { return rendered_; }
   uint64_t cellsRendered() const { return cellsRendered_; }
-  uint64_t framesPresented() const { return presented_; }
   // Gamepads open now (plugged in while the window is open, or before).
   int gamepadsOpen() const { return static_cast<int>(pads_.size()); }
 
@@ -135,7 +135,6 @@ class WindowHost final : public PacedHost {
   bool exposed_ = false;
   uint64_t rendered_ = 0;
   uint64_t cellsRendered_ = 0;
-  uint64_t presented_ = 0;
 };
 
 }  // namespace gd::window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X connection under an SDL window, for watching it directly.
 #pragma once
 #include <optional>

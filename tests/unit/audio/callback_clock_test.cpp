@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock that a device's block callbacks drive, on a fake time source: what
 // it reads between callbacks, after a stall, before the device starts, and
 // how long a wait for a step sleeps.

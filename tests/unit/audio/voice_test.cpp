@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice as samples: where entry boundaries fall, the pitch that sounds,
 // silence in rests and no gap between entries.
 #include <gtest/gtest.h>

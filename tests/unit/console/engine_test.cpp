@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound engine's queue, modes and waits on a virtual clock: when each
 // request returns, what it queues, and how Ctrl+Break and a 0-step tone act.
 #include <gtest/gtest.h>

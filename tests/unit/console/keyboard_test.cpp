@@ -1,6 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
+
 #include "console/errors.h"
+#include "console/key_recorder.h"
+#include "console/key_script.h"
 #include "console/keyboard.h"
 #include "support/test_console.h"
 
@@ -92,6 +98,93 @@ TEST_F(KeyboardTest, QueueLimitDropsKeysWhenFull) {
   EXPECT_TRUE(kb.press(Key::ch('d')));
   kb.setQueueLimit(0);
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(kb.press(Key::ch('e')));
+}
+
+// A script's steps in order, as a recording played back hands them over.
+class StepsPlayer final : public KeyPlayer {
+ public:
+  explicit StepsPlayer(const std::string& script) {
+    std::istringstream in(script);
+    steps_ = headless::parseScript(in);
+  }
+  std::optional<headless::Step> next() override {
+    if (at_ == steps_.size()) return std::nullopt;
+    return steps_[at_++];
+  }
+  void screenReached(const std::string&, const TextScreen&) override {}
+
+ private:
+  std::vector<headless::Step> steps_;
+  std::size_t at_ = 0;
+};
+
+// What the player does at the host while a script plays: one batch per look
+// at the host, each character a key, '^' Ctrl+Break and 'Q' the host's quit.
+class BatchHost final : public Host {
+ public:
+  void fetchKeys(Keyboard& keyboard, bool) override {
+    const std::string batch = looks < batches.size() ? batches[looks] : "";
+    ++looks;
+    for (char c : batch) {
+      if (c == '^') {
+        keyboard.pressBreak();
+      } else if (c == 'Q') {
+        throw HostClosed{};
+      } else if (!keyboard.press(Key::ch(static_cast<uint8_t>(c)))) {
+        ++refused;
+      }
+    }
+  }
+  std::vector<std::string> batches;
+  std::size_t looks = 0;
+  int refused = 0;
+};
+
+// Playback: while a script plays the host's keys are refused; at the pace of
+// play (live) the host is still looked at for Ctrl+Break and its quit key, and
+// when the script ends the host's keys take over.
+TEST(KeyboardPlayback, TheScriptHasTheKeysUntilItEnds) {
+  const struct {
+    const char* what;
+    bool live;
+    const char* script;
+    std::vector<std::string> host;   // one batch per look at the host
+    std::vector<std::string> reads;  // polls in order; "closed": HostClosed
+    int refused;
+    std::size_t looks;
+  } cases[] = {
+      {"live: typed keys are refused, then take over", true, "key a\nkey b\n",
+       {"x", "y", "", "z"}, {"a", "b", "z"}, 2, 4},
+      {"live: Ctrl+Break counts while the script plays", true, "key a\n",
+       {"^"}, {"\x03", "a"}, 0, 2},
+      {"live: the host's quit ends the run", true, "key a\nkey b\n",
+       {"", "Q"}, {"a", "closed"}, 0, 2},
+      {"live: idle steps still look at the host", true, "idle 2\nkey a\n",
+       {"x", "y", ""}, {"", "", "a"}, 2, 3},
+      {"not live: the host is asked only after the end", false, "key a\nkey b\n",
+       {"x"}, {"a", "b", "x"}, 0, 1},
+      {"not live: a break in the script", false, "key Break\nkey a\n",
+       {}, {"\x03", "a"}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    test::TestConsole con;
+    BatchHost host;
+    host.batches = c.host;
+    StepsPlayer player(c.script);
+    KeyboardOptions options;
+    options.player = &player;
+    options.livePlayback = c.live;
+    Keyboard kb(con.screen, con.speaker, host, options);
+    std::vector<std::string> reads;
+    try {
+      while (reads.size() < c.reads.size()) reads.push_back(kb.poll());
+    } catch (const HostClosed&) {
+      reads.push_back("closed");
+    }
+    EXPECT_EQ(reads, c.reads) << c.what;
+    EXPECT_EQ(host.refused, c.refused) << c.what;
+    EXPECT_EQ(host.looks, c.looks) << c.what;
+  }
 }
 
 }  // namespace

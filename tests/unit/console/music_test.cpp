@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music language on its own: what a string queues, what state it leaves,
 // and which strings are errors.
 #include <gtest/gtest.h>

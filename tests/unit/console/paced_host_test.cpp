@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paced host's timing against a fake clock: keys arrive at given moments,
 // sleeps jump to the next deadline or the next key, and every frame shown is
 // noted with its moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the attackers' tests: a game set up for play, a way to choose a
 // generator state whose next draws fall in given ranges, and a raider placed
 // by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers for the game's unit tests: a game on the in-memory console,
 // a way to choose what the random generator yields next, and passes of the
 // main loop with no key pressed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for building and reading HISCORE.DAT byte for byte.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte sequences from real terminals to PC key strings, whole and split.
 #include "frontends/terminal/key_decoder.h"
 

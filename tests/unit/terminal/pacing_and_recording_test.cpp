@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pass schedule's arithmetic, and the key script written while playing.
 #include <sstream>
 #include <string>

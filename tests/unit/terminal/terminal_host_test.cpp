@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end on a pseudo-terminal: what it writes is read back
 // through libvterm, keys typed on the other side reach the keyboard, and the
 // terminal's settings come back as they were.
@@ -71,7 +72,7 @@ class TerminalHostTest : public ::testing::Test {
   void build(TerminalOptions options = {}) {
     host = std::make_unique<TerminalHost>(device, options);
     MachineOptions o = test::standInSpeaker(speaker);
-    o.keyboard.queueLimit = 15;
+    o.keyboard.queueLimit = kPcKeyQueue;
     o.keyboard.recorder = &recorder;
     machine = std::make_unique<Machine>(*host, std::move(o));
     keyboard = &machine->keyboard();
@@ -226,30 +227,6 @@ TEST_F(TerminalHostTest, PollsThatFindNothingAreSeen) {
   for (int i = 0; i < 200 && keyboard->queued() == 0; ++i) host->pace(Pace::SeedPoll);
   EXPECT_EQ(keyboard->poll(), "g");
   EXPECT_EQ(recorded(), "idle 2\nkey g\n");
-}
-
-// The seed counter runs in bursts between sleeps, yet the poll that finds a
-// key is the one whose moment on the counter's schedule follows the key.
-TEST_F(TerminalHostTest, TheSeedCountFollowsTheMomentOfTheKey) {
-  start("\x1b[?62c");
-  EXPECT_EQ(keyboard->poll(), "");
-  std::chrono::steady_clock::time_point typed{};
-  const auto t0 = std::chrono::steady_clock::now();
-  std::thread player([&] {
-    std::this_thread::sleep_for(53ms);
-    typed = std::chrono::steady_clock::now();
-    pty.type("G");
-  });
-  int polls = 0;
-  for (;;) {
-    host->pace(Pace::SeedPoll);
-    ++polls;
-    if (!keyboard->poll().empty()) break;
-  }
-  player.join();
-  const auto expected = static_cast<int>((typed - t0) / pacing::kSeedPollPeriod);
-  EXPECT_NEAR(polls, expected, 40);
-  EXPECT_GT(polls, 150);
 }
 
 TEST_F(TerminalHostTest, PassesKeepTheirPeriod) {

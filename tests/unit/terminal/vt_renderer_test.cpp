@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer's bytes, fed to libvterm, must show exactly the core's cells:
 // glyph, colours and blink, after every frame of random changes.
 #include "frontends/terminal/vt_renderer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A terminal emulator we did not write (libvterm), fed with our bytes, to read
 // back what a real terminal would show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's event gate on a socket pair standing for the connection to the
 // window system: a look fetches only when something came, when a call may have
 // left events in the client's queue, or when housekeeping is due; a sleep ends
@@ -57,16 +58,18 @@ TEST_F(EventGateTest, ASleepEndsWhenTheServerSends) {
   const Clock::time_point start = Clock::now();
   gate.fetched(start);
   // Nothing comes: the sleep lasts to its deadline, and nothing is fetched.
-  EXPECT_FALSE(gate.wait(start + 20ms, Clock::now()));
+  EXPECT_FALSE(gate.wait(start + 20ms, start));
   EXPECT_GE(Clock::now() - start, 20ms);
   // A sleep without a deadline lasts to the next housekeeping fetch.
   const Clock::time_point before = Clock::now();
   gate.fetched(before);
   EXPECT_TRUE(gate.wait(std::nullopt, before));
   EXPECT_GE(Clock::now() - before, EventGate::kHousekeeping);
-  // Something comes 20 ms into a 5 s sleep: the sleep ends then.
+  // Something comes 20 ms into a 5 s sleep: the sleep ends then. With the
+  // housekeeping moment beyond the deadline, only the connection can make the
+  // sleep end true, whatever the machine's load.
   const Clock::time_point asleep = Clock::now();
-  gate.fetched(asleep);
+  gate.fetched(asleep + 1h);
   std::thread server([this] {
     std::this_thread::sleep_for(20ms);
     serverSends();
@@ -75,7 +78,6 @@ TEST_F(EventGateTest, ASleepEndsWhenTheServerSends) {
   const auto slept = Clock::now() - asleep;
   server.join();
   EXPECT_GE(slept, 20ms);
-  EXPECT_LT(slept, EventGate::kHousekeeping);
 }
 
 }  // namespace

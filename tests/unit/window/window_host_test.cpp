@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host on SDL's dummy video driver: key events pushed into SDL's
 // queue must reach the keyboard as PC keys, held keys must not pile up, the
 // window's close must end the run, and the screen is drawn only when it changed.
@@ -61,7 +62,7 @@ class WindowHostTest : public ::testing::Test {
     options.frameInterval = 0us;
     host = std::make_unique<WindowHost>(installedFont(), options);
     MachineOptions o = test::standInSpeaker(speaker);
-    o.keyboard.queueLimit = 15;
+    o.keyboard.queueLimit = kPcKeyQueue;
     machine = std::make_unique<Machine>(*host, std::move(o));
     keyboard = &machine->keyboard();
     std::string error;
@@ -113,6 +114,7 @@ TEST_F(WindowHostTest, HeldKeysDoNotPileUp) {
   EXPECT_EQ(keyboard->poll(), "");
 }
 
+// The fixture's queue is the product's kPcKeyQueue: the PC holds 15 keys.
 TEST_F(WindowHostTest, QueueHoldsFifteenKeys) {
   for (char c = 'a'; c < 'a' + 20; ++c) pushLetter(c);
   host->fetchKeys(*keyboard, false);

@@ -7,7 +7,7 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
           xvfb xauth xdotool imagemagick
           dpkg-dev lintian desktop-file-utils appstream man-db groff-base
           emscripten node-acorn chromium
-          libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nlohmann-json3-dev postgresql curl python3
+          libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nlohmann-json3-dev postgresql python3
           libncurses-dev)  # ncurses: only for bench/curses_reference, a yardstick for the terminal's bytes
 [ $# -gt 0 ] && packages=("$@")
 missing=()

@@ -78,7 +78,7 @@ class PostgresStorage final : public Storage {
   }
 
   std::vector<StoredGame> best(int limit) override {
-    return run([&](pqxx::work& w) {
+    return run<pqxx::nontransaction>([&](pqxx::nontransaction& w) {
       std::vector<StoredGame> out;
       for (const pqxx::row& r : w.exec_params(sql::kBest, static_cast<std::int64_t>(limit))) {
         out.push_back(readGame(r));
@@ -89,7 +89,7 @@ class PostgresStorage final : public Storage {
   }
 
   std::optional<StoredGame> game(std::int64_t id) override {
-    return run([&](pqxx::work& w) -> std::optional<StoredGame> {
+    return run<pqxx::nontransaction>([&](pqxx::nontransaction& w) -> std::optional<StoredGame> {
       pqxx::result r = w.exec_params(sql::kGameById, id);
       if (r.empty()) return std::nullopt;
       return readGame(r[0]);
@@ -97,7 +97,7 @@ class PostgresStorage final : public Storage {
   }
 
   std::optional<std::string> recording(std::int64_t gameId) override {
-    return run([&](pqxx::work& w) -> std::optional<std::string> {
+    return run<pqxx::nontransaction>([&](pqxx::nontransaction& w) -> std::optional<std::string> {
       pqxx::result r = w.exec_params(sql::kRecordingOfGame, gameId);
       if (r.empty()) return std::nullopt;
       return pqxx::binarystring(r[0][0]).str();
@@ -105,12 +105,13 @@ class PostgresStorage final : public Storage {
   }
 
  private:
-  // Runs one transaction on a pooled connection and commits it.
-  template <typename F>
-  auto run(F&& body) -> decltype(body(std::declval<pqxx::work&>())) {
+  // Runs one transaction on a pooled connection and commits it. A read of
+  // one statement needs none (one round trip instead of three).
+  template <typename Transaction = pqxx::work, typename F>
+  auto run(F&& body) -> decltype(body(std::declval<Transaction&>())) {
     std::unique_ptr<pqxx::connection> c = take();
     try {
-      pqxx::work w(*c);
+      Transaction w(*c);
       auto result = body(w);
       w.commit();
       give(std::move(c));

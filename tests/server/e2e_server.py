@@ -73,12 +73,14 @@ class Server:
         s.close()
         return out
 
-    def stop(self, sig=signal.SIGTERM):
-        self.proc.send_signal(sig)
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
         self.proc.wait(timeout=30)
         self.log.close()
         with open(self.log_path, "rb") as f:
-            return f.read()
+            log = f.read()
+        check(self.proc.returncode == 0, "the server ends cleanly on SIGTERM: %s %r" % (self.proc.returncode, log[-2000:]))
+        return log
 
 
 def status_of(raw):

@@ -1,4 +1,4 @@
-// The look of the picture on the command line (window, screenshots, page):
+// The look of the picture on the command line (window, screenshots):
 // --font and --aspect.
 #pragma once
 #include <string>

@@ -42,6 +42,19 @@ bool PacedHost::key(Key k, bool repeat) {
   return true;
 }
 
+void PacedHost::padButton(pad::Button button, bool down) {
+  const bool direction = button == pad::Button::Left || button == pad::Button::Right;
+  if (!down) {
+    if (direction) padHeld_.release(button);
+    return;
+  }
+  if (direction) {
+    if (padHeld_.held() == button) return;  // the stick moving on within its side
+    padHeld_.press(button, now());
+  }
+  if (auto k = pad::keyFor(button, asking())) key(*k, false);
+}
+
 void PacedHost::breakKey() {
   if (holding_) {
     delivered_ = true;
@@ -72,6 +85,12 @@ void PacedHost::endSeedMode() {
 void PacedHost::lookIfDue() {
   // Straight after a sleep that saw no input there is no need to look again.
   if (now() >= quietUntil_) sleepUntil(now());
+  padRepeat(now());
+}
+
+void PacedHost::padRepeat(Clock::time_point at) {
+  if (!padHeld_.held() || !padHeld_.repeatDue(at)) return;
+  if (auto k = pad::keyFor(*padHeld_.held(), asking())) key(*k, true);
 }
 
 void PacedHost::checkQuit(bool atRead) {
@@ -128,6 +147,7 @@ PacedHost::Clock::time_point PacedHost::nextWake(Clock::time_point at) const {
     wake = std::min(wake, epoch_ + (phase + 1) * kBlinkHalfPeriod);
   }
   if (quitPending_) wake = std::min(wake, quitAt_ + options_.quitGrace);
+  if (auto repeat = padHeld_.nextRepeat()) wake = std::min(wake, *repeat);
   return wake;
 }
 
@@ -135,6 +155,7 @@ void PacedHost::waitUntil(std::optional<Clock::time_point> deadline, bool stopOn
   delivered_ = false;
   for (;;) {
     const Clock::time_point at = now();
+    padRepeat(at);
     frame(at, false);
     checkQuit(atRead);
     if (stopOnKey && delivered_) return;

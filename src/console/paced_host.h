@@ -73,6 +73,10 @@ class PacedHost : public Host {
   void breakKey();
   // The quit key, a closed window, a signal asking for the end.
   void quit();
+  // A gamepad button went down (or up): the key it means for what the game
+  // is asking now; a held direction repeats at the keyboard's rate.
+  void padButton(pad::Button button, bool down);
+  void setPadRepeat(pad::RepeatTiming timing) { padHeld_ = pad::HeldDirection(timing); }
   // A character the keyboard has no code for: the line editor's refusal beep.
   void refused() { ++refusals_; }
   // Something reached the keyboard by the front end's own way (a paste).
@@ -97,6 +101,8 @@ class PacedHost : public Host {
   void deliverHeld(const Key& k, bool repeat);
   void endSeedMode();
   void lookIfDue();
+  // A held gamepad direction's repeat, when due.
+  void padRepeat(Clock::time_point at);
   void waitUntil(std::optional<Clock::time_point> deadline, bool stopOnKey, bool atRead = false);
   Clock::time_point nextWake(Clock::time_point now) const;
   bool blinkOn(Clock::time_point now) const;
@@ -121,6 +127,7 @@ class PacedHost : public Host {
 
   bool delivered_ = false;  // a key came (delivered or held) or a break
   bool waitingForKey_ = false;  // inside a read that waits for a key
+  pad::HeldDirection padHeld_;
   Pace lastPace_ = Pace::GamePass;
   bool holding_ = false;
   bool quitPending_ = false;

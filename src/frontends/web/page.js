@@ -267,6 +267,14 @@
     wake();
   }
 
+  // Gamepads (gamepad.js): the game knows what each button means at the moment.
+  window.glimmerGamepads((button, down) => {
+    if (!running || ended) return;
+    if (down) startAudio();
+    Module._gd_page_pad(button, down ? 1 : 0);
+    wake();
+  });
+
   for (const button of document.querySelectorAll('#touch-keys button[data-key]')) {
     button.addEventListener('click', () => pressNamed([button.dataset.key]));
   }

@@ -114,6 +114,11 @@ bool WebHost::keyEvent(std::string_view name, Modifiers mods, bool repeat) {
 
 void WebHost::namedKey(std::string_view name) { deliver(mapKeyName(name), false); }
 
+void WebHost::gamepadButton(int button, bool down) {
+  if (button < 0 || button > static_cast<int>(pad::Button::Back)) return;
+  padButton(static_cast<pad::Button>(button), down);
+}
+
 void WebHost::holdFinalScreen() {
   // As the program leaves it: an underline cursor at the print position.
   setCursor(CursorShape::Underline);
@@ -141,6 +146,10 @@ EMSCRIPTEN_KEEPALIVE int gd_page_key(const char* key, int flags) {
 
 EMSCRIPTEN_KEEPALIVE void gd_page_repaint() {
   if (gd::web::WebHost* host = gd::web::WebHost::current()) host->repaint();
+}
+
+EMSCRIPTEN_KEEPALIVE void gd_page_pad(int button, int down) {
+  if (gd::web::WebHost* host = gd::web::WebHost::current()) host->gamepadButton(button, down != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void gd_page_named_key(const char* name) {

@@ -32,6 +32,8 @@ class WebHost final : public PacedHost {
   bool keyEvent(std::string_view key, Modifiers mods, bool repeat);
   // An on-screen key, by its key-script name.
   void namedKey(std::string_view name);
+  // A gamepad button (pad::Button's number) went down or up.
+  void gamepadButton(int button, bool down);
 
   // Shows the screen now (the page has just been laid out).
   void show() { showNow(); }

@@ -128,7 +128,7 @@ bool WindowHost::open(std::string& error) {
   SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
   x11_ = X11Events::of(window_);
   if (x11_) {
-    if (auto timing = x11_->keyRepeat()) held_ = pad::HeldDirection(*timing);
+    if (auto timing = x11_->keyRepeat()) setPadRepeat(*timing);
     gate_.emplace(x11_->fd());
     // The X server's own shared-memory images: a frame sends only the cells
     // that changed, where a GL surface would draw the whole window again.
@@ -147,8 +147,7 @@ bool WindowHost::open(std::string& error) {
 void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
   const bool padsIn = !pads_.empty();
   if (padsIn) {
-    Clock::time_point soon = now() + kPadPoll;
-    if (auto repeat = held_.nextRepeat()) soon = std::min(soon, *repeat);
+    const Clock::time_point soon = now() + kPadPoll;
     if (!deadline || soon < *deadline) deadline = soon;
   }
   if (!gate_) {
@@ -157,7 +156,6 @@ void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
     // The second look catches a quit that a signal pushed during the wait.
     fetchEvents();
   }
-  deliverPadRepeat();
   if (exposed_) show();  // the window lost its picture: the same one again
 }
 
@@ -245,9 +243,6 @@ void WindowHost::handle(const SDL_Event& e) {
 }
 
 void WindowHost::handlePad(const SDL_Event& e) {
-  const auto press = [this](pad::Button b) {
-    if (auto k = pad::keyFor(b, asking())) key(*k, false);
-  };
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
@@ -261,8 +256,8 @@ void WindowHost::handlePad(const SDL_Event& e) {
         }
       }
       if (pads_.empty()) {
-        padDirection(pad::Button::Left, false);
-        padDirection(pad::Button::Right, false);
+        padButton(pad::Button::Left, false);
+        padButton(pad::Button::Right, false);
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -270,22 +265,22 @@ void WindowHost::handlePad(const SDL_Event& e) {
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       switch (e.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-          padDirection(pad::Button::Left, down);
+          padButton(pad::Button::Left, down);
           break;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-          padDirection(pad::Button::Right, down);
+          padButton(pad::Button::Right, down);
           break;
         case SDL_CONTROLLER_BUTTON_A:
-          if (down) press(pad::Button::A);
+          padButton(pad::Button::A, down);
           break;
         case SDL_CONTROLLER_BUTTON_B:
-          if (down) press(pad::Button::B);
+          padButton(pad::Button::B, down);
           break;
         case SDL_CONTROLLER_BUTTON_START:
-          if (down) press(pad::Button::Start);
+          padButton(pad::Button::Start, down);
           break;
         case SDL_CONTROLLER_BUTTON_BACK:
-          if (down) press(pad::Button::Back);
+          padButton(pad::Button::Back, down);
           break;
         default:
           break;
@@ -295,32 +290,17 @@ void WindowHost::handlePad(const SDL_Event& e) {
     case SDL_CONTROLLERAXISMOTION:
       if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) break;
       if (e.caxis.value <= -kStickOn) {
-        padDirection(pad::Button::Left, true);
+        padButton(pad::Button::Left, true);
       } else if (e.caxis.value >= kStickOn) {
-        padDirection(pad::Button::Right, true);
+        padButton(pad::Button::Right, true);
       } else if (e.caxis.value > -kStickOff && e.caxis.value < kStickOff) {
-        padDirection(pad::Button::Left, false);
-        padDirection(pad::Button::Right, false);
+        padButton(pad::Button::Left, false);
+        padButton(pad::Button::Right, false);
       }
       break;
     default:
       break;
   }
-}
-
-void WindowHost::padDirection(pad::Button dir, bool down) {
-  if (!down) {
-    held_.release(dir);
-    return;
-  }
-  if (held_.held() == dir) return;  // the stick moving on within its side
-  held_.press(dir, now());
-  if (auto k = pad::keyFor(dir, asking())) key(*k, false);
-}
-
-void WindowHost::deliverPadRepeat() {
-  if (!held_.held() || !held_.repeatDue(now())) return;
-  if (auto k = pad::keyFor(*held_.held(), asking())) key(*k, true);
 }
 
 void WindowHost::deliver(const KeyAction& action, bool repeat) {

@@ -16,7 +16,6 @@
 
 #include "console/console.h"
 #include "console/paced_host.h"
-#include "console/pad_keys.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "frontends/window/event_gate.h"
@@ -90,8 +89,6 @@ class WindowHost final : public PacedHost {
   void deliver(const KeyAction& action, bool repeat);
   // Gamepads: plugged in and out, buttons, the left stick; held directions.
   void handlePad(const SDL_Event& e);
-  void padDirection(pad::Button dir, bool down);
-  void deliverPadRepeat();
   void close();
   // Puts the whole picture on the window again, scaled to its present size.
   void show();
@@ -111,7 +108,6 @@ class WindowHost final : public PacedHost {
   bool lastKeyRepeat_ = false;  // the key event that a text event follows
   bool padsStarted_ = false;
   std::vector<_SDL_GameController*> pads_;
-  pad::HeldDirection held_;
   bool closed_ = false;
 
   // Redraws only the cells whose look changed.

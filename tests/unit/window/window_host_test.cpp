@@ -187,6 +187,18 @@ TEST_F(WindowHostTest, AGamepadPlays) {
   EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_BACK), "@");
   EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT), std::string("\0K", 2));
   EXPECT_EQ(tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), std::string("\0M", 2));
+  // Held, a direction repeats as a held key does (after the repeat delay).
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+  EXPECT_EQ(polled(), std::string("\0M", 2));
+  std::string again;
+  for (int i = 0; i < 1000 && again.empty(); ++i) {
+    std::this_thread::sleep_for(5ms);
+    again = keyboard->poll();
+  }
+  EXPECT_EQ(again, std::string("\0M", 2)) << "no repeat";
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0);
+  host->waitAWhile(*keyboard, 20ms);
+  keyboard->poll();  // a repeat that came before the release was seen
   SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
   EXPECT_EQ(polled(), std::string("\0K", 2));
   SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);

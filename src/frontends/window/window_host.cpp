@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/end_signals.h"
@@ -133,6 +134,7 @@ void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
     // The second look catches a quit that a signal pushed during the wait.
     fetchEvents();
   }
+  focusArrived_ = false;
   if (exposed_) show();  // the window lost its picture: the same one again
 }
 
@@ -184,6 +186,9 @@ void WindowHost::handle(const SDL_Event& e) {
           surfaceStale_ = true;
           exposed_ = true;
           break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focusArrived_ = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -198,10 +203,15 @@ void WindowHost::handle(const SDL_Event& e) {
       // only a fetch hears: the next look fetches.
       if (gate_) gate_->touch();
       lastKeyRepeat_ = e.key.repeat != 0;
-      deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
+      dropText_ = focusArrived_;
+      if (!focusArrived_) deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
       break;
     case SDL_TEXTINPUT:
       // SDL sends the text of a key right after its key event.
+      if (std::exchange(dropText_, false)) {
+        lastKeyRepeat_ = false;
+        break;
+      }
       for (uint8_t code : mapText(e.text.text)) {
         deliver(KeyAction{KeyAction::Kind::Press, Key::ch(code)}, lastKeyRepeat_);
       }

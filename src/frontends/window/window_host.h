@@ -98,6 +98,11 @@ class WindowHost final : public PacedHost {
   std::optional<EventGate> gate_;
 
   bool lastKeyRepeat_ = false;  // the key event that a text event follows
+  // The focus came in the events being handled: a key-down among them is a
+  // key held when the window got the focus (the window system reports it
+  // then), not a press; it and its text are ignored.
+  bool focusArrived_ = false;
+  bool dropText_ = false;
   bool closed_ = false;
 
   // Redraws only the cells whose look changed.

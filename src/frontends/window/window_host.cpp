@@ -24,6 +24,9 @@ namespace {
 
 constexpr const char* kTitle = "GLIMMERDOME";
 constexpr const char* kEndedTitle = "GLIMMERDOME (ended: press a key or close the window)";
+constexpr const char* kNoFullscreenTitle = "GLIMMERDOME (no full screen: the window system does not offer it)";
+// How long the title bar shows a notice.
+constexpr auto kTitleNoticeTime = std::chrono::seconds(4);
 
 // Whole milliseconds until `wake`, rounded up so that a wait never ends before
 // its deadline (which would only make the loop look again at once).
@@ -128,6 +131,12 @@ bool WindowHost::open(std::string& error) {
 }
 
 void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+  if (noticeUntil_ && now() >= *noticeUntil_) {
+    SDL_SetWindowTitle(window_, kTitle);
+    if (gate_) gate_->touch();
+    noticeUntil_.reset();
+  }
+  if (noticeUntil_) deadline = deadline ? std::min(*deadline, *noticeUntil_) : *noticeUntil_;
   if (!gate_) {
     sleepInSdl(deadline);
   } else if (queuedInClient() || gate_->wait(deadline, now()) || queuedInClient()) {
@@ -249,15 +258,27 @@ void WindowHost::toggleFullscreen() {
     // Asked for all the same, SDL would draw for the screen's size in a
     // window that keeps its own.
     if (options_.notice) options_.notice("no full screen: no window manager offers it; staying in the window");
+    showTitleNotice(kNoFullscreenTitle);
     return;
   }
   const int failed = SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (gate_) gate_->touch();  // the window system's answers may wait unfetched
+  if (failed != 0 && want) {
+    if (options_.notice) options_.notice(std::string("no full screen: ") + SDL_GetError());
+    showTitleNotice(kNoFullscreenTitle);
+  }
   if (failed == 0) {
     fullscreen_ = want;
     surfaceStale_ = true;
     exposed_ = true;
   }
+}
+
+void WindowHost::showTitleNotice(const char* title) {
+  // Standard error is rarely seen when the game was started from a menu.
+  SDL_SetWindowTitle(window_, title);
+  if (gate_) gate_->touch();
+  noticeUntil_ = now() + kTitleNoticeTime;
 }
 
 bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
@@ -429,6 +450,7 @@ void WindowHost::show() {
 
 void WindowHost::holdFinalScreen() {
   if (window_ == nullptr || closed_) return;
+  noticeUntil_.reset();
   SDL_SetWindowTitle(window_, kEndedTitle);
   if (gate_) gate_->touch();
   // As the program leaves it: an underline cursor at the print position.

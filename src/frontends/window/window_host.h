@@ -87,6 +87,8 @@ class WindowHost final : public PacedHost {
   // Copies image rectangles (in picture pixels) to the window and shows them.
   void showParts(const SDL_Rect* parts, int count);
   void toggleFullscreen();
+  // Shows `title` in the title bar for a few seconds.
+  void showTitleNotice(const char* title);
 
   const picture::GlyphFont& font_;
   WindowOptions options_;
@@ -102,6 +104,8 @@ class WindowHost final : public PacedHost {
   // key held when the window got the focus (the window system reports it
   // then), not a press; it and its text are ignored.
   bool focusArrived_ = false;
+  // Until when the title bar shows a notice (a refused full screen).
+  std::optional<Clock::time_point> noticeUntil_;
   bool dropText_ = false;
   bool closed_ = false;
 

@@ -1,5 +1,6 @@
 #include "app/window_setup.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -32,6 +33,24 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
              "F11 or Alt+Enter switches to full screen and back.");
 }
 
+namespace {
+
+// The window's icon: installed beside the program's share directory (bin/ or
+// games/ and share/icons), else the one in the source tree it was built from.
+std::string shippedIcon() {
+  constexpr const char* kIcon = "48x48/apps/glimmerdome.png";
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto installed = exe.parent_path().parent_path() / "share/icons/hicolor" / kIcon;
+    if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
+  }
+  const std::filesystem::path built = std::filesystem::path(GLIMMER_ICON_DIR) / "48x48/glimmerdome.png";
+  return std::filesystem::is_regular_file(built, ec) ? built.string() : std::string();
+}
+
+}  // namespace
+
 int runInWindow(const WindowSettings& settings, const CommonOptions& common,
                 const AudioSettings& audio) {
   std::unique_ptr<picture::GlyphFont> font;
@@ -46,6 +65,7 @@ int runInWindow(const WindowSettings& settings, const CommonOptions& common,
   options.fullscreen = settings.fullscreen;
   if (common.speed > 0) options.passesPerSecond = common.speed;
   options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
+  options.iconPath = shippedIcon();
 
   KeyFiles keyFiles;
   if (!keyFiles.open(common, "Recorded in a window; replay with: glimmerdome --headless --keys FILE")) {

@@ -12,6 +12,7 @@
 
 #include "console/end_signals.h"
 #include "console/errors.h"
+#include "frontends/window/png_file.h"
 #include "frontends/window/x11_fullscreen.h"
 
 namespace gd::window {
@@ -113,6 +114,7 @@ bool WindowHost::open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, Image::kWidth, Image::kHeight);
+  setIcon();
   x11_ = X11Events::of(window_);
   if (x11_) {
     gate_.emplace(x11_->fd());
@@ -272,6 +274,17 @@ void WindowHost::toggleFullscreen() {
     surfaceStale_ = true;
     exposed_ = true;
   }
+}
+
+void WindowHost::setIcon() {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  if (options_.iconPath.empty() || !readPngRgba(options_.iconPath, width, height, rgba)) return;
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void WindowHost::showTitleNotice(const char* title) {

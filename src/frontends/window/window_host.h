@@ -42,6 +42,8 @@ struct WindowOptions {
   // Told, in one line each, what the window system did not grant as asked (a
   // smaller scale, full screen); unset: said nowhere.
   std::function<void(const std::string&)> notice;
+  // A PNG picture for the window's icon (none: the window system's own).
+  std::string iconPath;
 };
 
 class WindowHost final : public PacedHost {
@@ -87,6 +89,8 @@ class WindowHost final : public PacedHost {
   // Copies image rectangles (in picture pixels) to the window and shows them.
   void showParts(const SDL_Rect* parts, int count);
   void toggleFullscreen();
+  // The window's icon from options_.iconPath, where it can be read.
+  void setIcon();
   // Shows `title` in the title bar for a few seconds.
   void showTitleNotice(const char* title);
 

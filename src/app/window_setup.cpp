@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/window_setup.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "console/errors.h"
@@ -40,6 +41,24 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
              "game waits for any key; at the title screen A or Start is G.");
 }
 
+namespace {
+
+// The window's icon: installed beside the program's share directory (bin/ or
+// games/ and share/icons), else the one in the source tree it was built from.
+std::string shippedIcon() {
+  constexpr const char* kIcon = "48x48/apps/glimmerdome.png";
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto installed = exe.parent_path().parent_path() / "share/icons/hicolor" / kIcon;
+    if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
+  }
+  const std::filesystem::path built = std::filesystem::path(GLIMMER_ICON_DIR) / "48x48/glimmerdome.png";
+  return std::filesystem::is_regular_file(built, ec) ? built.string() : std::string();
+}
+
+}  // namespace
+
 int runInWindow(const WindowSettings& settings, const PictureSettings& look, const CommonOptions& common,
                 const AudioSettings& audio) {
   WindowOptions options;
@@ -48,6 +67,7 @@ int runInWindow(const WindowSettings& settings, const PictureSettings& look, con
   options.fullscreen = settings.fullscreen;
   if (common.speed > 0) options.passesPerSecond = common.speed;
   options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
+  options.iconPath = shippedIcon();
 
   KeyFiles keyFiles;
   if (!keyFiles.open(common, "Recorded in a window; replay with: glimmerdome --headless --keys FILE")) {

@@ -4,7 +4,22 @@
 namespace gd::end_signals {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Asked to end, and every other signal whose default ends the program and
+// that is not a fault or ignored by the program (SIGPIPE, SIGXFSZ): each ends
+// the run in order, so nothing it made (temporary drives, half-written
+// outputs) is left behind.
+constexpr int kSignals[] = {
+    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+};
 
 volatile sig_atomic_t endAsked = 0;
 void (*notifyFirst)() = nullptr;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SIGTERM, SIGHUP and SIGINT ask a front end for an orderly end: the first is
-// noted for the front end to act on at its next step; a second ends the
-// process at once, should the orderly end be stuck.
+// SIGTERM, SIGHUP and SIGINT ask a front end for an orderly end, and so do the
+// other signals whose default action ends the program without a fault
+// (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, ...): the first is noted for the front
+// end to act on at its next step; a second ends the process at once, should
+// the orderly end be stuck.
 #pragma once
 #include <csignal>
 
@@ -16,7 +18,7 @@ struct Options {
 void catchAll(const Options& options);
 // The signal that asked for the end, or 0.
 int asked();
-// Adds the three signals to set.
+// Adds those signals to set.
 void addTo(sigset_t& set);
 
 }  // namespace gd::end_signals

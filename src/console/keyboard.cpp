@@ -61,7 +61,6 @@ bool Keyboard::press(Key key) {
 bool Keyboard::accept(Key key) {
   if (limit_ != 0 && queue_.size() >= limit_) return false;
   queue_.push_back(key);
-  if (recorder_ != nullptr) recorder_->key(headless::ScriptKey{key, false});
   return true;
 }
 
@@ -135,6 +134,10 @@ bool Keyboard::readAvailable(Read& out) {
   if (queue_.empty()) return false;
   const Key key = queue_.front();
   queue_.pop_front();
+  // A key is recorded as it is read, not as it is queued: one still queued
+  // when the run ends (typed during the start tune, say) never acted, and a
+  // replay must not have it act either.
+  if (recorder_ != nullptr) recorder_->key(headless::ScriptKey{key, false});
   if (key.code != 0) {
     out = Read{key.code, 0, false};
     return true;

@@ -439,6 +439,25 @@ void RecordFile::commitReplace() {
   }
 }
 
+void RecordFile::lockExclusive() {
+  checkOpen("lockExclusive");
+  for (;;) {
+    if (retried([&] { return ::flock(fd_, LOCK_EX); }) != 0) fileError(errno);
+    struct stat held {}, named {};
+    if (::fstat(fd_, &held) != 0) fileError(errno);
+    if (::stat(path_.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return;
+    // Renamed over while waiting: the lock is on a file no longer named.
+    const int fd = openDiskFile(path_, false);
+    if (fd < 0) fileError(errno);
+    ::close(fd_);
+    fd_ = fd;
+  }
+}
+
+void RecordFile::unlock() {
+  if (fd_ >= 0) (void)::flock(fd_, LOCK_UN);
+}
+
 // ---- Stored forms ----
 
 namespace {

@@ -68,6 +68,15 @@ class RecordFile {
   void beginReplace();
   void commitReplace();
 
+  // A read, change and rewrite that no other program's rewrite interleaves:
+  // waits for an exclusive lock (flock) on the file as it now stands under
+  // its name, opening it again first where another program's rewrite has
+  // replaced it since, so what is read next is the current file. Every
+  // rewrite of it takes the lock too (the new file is renamed in locked), so
+  // the lock holds across commitReplace; unlock() or close() releases it.
+  void lockExclusive();
+  void unlock();
+
  private:
   void checkOpen(const char* operation) const;
   void checkWritable() const;

@@ -69,11 +69,8 @@ void writeBestTen(BestTen& t) {
   file.commitReplace();
 }
 
-}  // namespace
-
-void loadBestTen(BestTen& t, const std::string& driveLetter) {
-  t.driveLetter = driveLetter;
-  openBestTenFile(t);
+// The ten records as the file holds them now.
+void readBestTen(BestTen& t) {
   RecordFile& file = *t.file;
   for (int k = 1; k <= kPlaces; ++k) {
     file.readRecord(static_cast<int16_t>(k));
@@ -83,6 +80,52 @@ void loadBestTen(BestTen& t, const std::string& driveLetter) {
     t.scoreBytes[k] = file.fieldBytes(kScoreField);
     t.scores[k] = unpackSingle(t.scoreBytes[k]);
   }
+}
+
+// The first place whose score is beaten (an equal score goes below), or 0.
+// The table is never sorted, so an unsorted foreign file is placed into by
+// the same rule.
+int16_t placeFor(const BestTen& t, float score) {
+  for (int k = 1; k <= kPlaces; ++k) {
+    if (score > t.scores[k]) return static_cast<int16_t>(k);
+  }
+  return 0;
+}
+
+// Places the named score into the table as it stands on the drive now, under
+// an exclusive lock from the read to the rewrite: another copy of the game
+// may have placed a score since this one loaded the table, and both stay.
+// Where the score no longer makes the ten, nothing is written.
+void placeUnderLock(BestTen& t, float score, const std::string& name) {
+  if (!t.file || !t.file->isOpen()) openBestTenFile(t);
+  RecordFile& file = *t.file;
+  file.lockExclusive();
+  struct Unlock {
+    RecordFile& file;
+    ~Unlock() { file.unlock(); }
+  } unlock{file};
+  readBestTen(t);
+  t.newRank = placeFor(t, score);
+  if (t.newRank == 0) return;
+  // The old tenth entry drops out; at place 10 nothing moves.
+  for (int j = kPlaces - 1; j >= t.newRank; --j) {
+    t.scores[j + 1] = t.scores[j];
+    t.names[j + 1] = t.names[j];
+    t.scoreBytes[j + 1] = t.scoreBytes[j];
+  }
+  t.scores[t.newRank] = score;
+  t.names[t.newRank] = name;
+  t.scoreBytes[t.newRank] = packSingle(score);
+  writeBestTen(t);
+  if (t.scorePlaced) t.scorePlaced(t.newRank, score, name);
+}
+
+}  // namespace
+
+void loadBestTen(BestTen& t, const std::string& driveLetter) {
+  t.driveLetter = driveLetter;
+  openBestTenFile(t);
+  readBestTen(t);
 }
 
 std::string scoreText(const BestTen& t, int k) {
@@ -135,15 +178,10 @@ std::string bestTenListing(const BestTen& t) {
 }
 
 void placeScore(BestTen& t, float score) {
-  // First place whose score is beaten; an equal score goes below. The table
-  // is never sorted, so an unsorted foreign file is placed into by the same
-  // rule.
-  for (int k = 1; k <= kPlaces; ++k) {
-    if (score > t.scores[k]) {
-      t.newRank = static_cast<int16_t>(k);
-      insertBestScore(t, score);
-      return;
-    }
+  if (const int16_t rank = placeFor(t, score); rank != 0) {
+    t.newRank = rank;
+    insertBestScore(t, score);
+    return;
   }
   TextScreen& screen = t.con.screen;
   screen.locate(1, 17);
@@ -163,19 +201,7 @@ void insertBestScore(BestTen& t, float score) {
   screen.printLine(" in the top ten.");
   std::string name = t.con.keyboard.readLine("Please type your name and then press ENTER -");
   if (name.size() > static_cast<std::size_t>(kNameWidth)) name.resize(kNameWidth);
-
-  // The old tenth entry drops out; at place 10 nothing moves.
-  for (int j = kPlaces - 1; j >= t.newRank; --j) {
-    t.scores[j + 1] = t.scores[j];
-    t.names[j + 1] = t.names[j];
-    t.scoreBytes[j + 1] = t.scoreBytes[j];
-  }
-  t.scores[t.newRank] = score;
-  t.names[t.newRank] = name;
-  t.scoreBytes[t.newRank] = packSingle(score);
-
-  writeBestTen(t);
-  if (t.scorePlaced) t.scorePlaced(t.newRank, score, name);
+  placeUnderLock(t, score, name);
   showBestTen(t);
 }
 

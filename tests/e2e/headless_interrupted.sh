@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# SIGTERM, SIGINT or SIGHUP during a long headless run ends it in order: the
+# SIGTERM, SIGINT, SIGHUP (or another ending signal: SIGQUIT, SIGUSR1, ...)
+# during a long headless run ends it in order: the
 # temporary drives it made are removed, and the process ends by that signal
 # (status 128 + its number, as the terminal and the window end).
 set -u
@@ -19,7 +20,9 @@ fail=0
 mkfifo "$tmp/quiet.keys"
 # Job control, so a background job keeps SIGINT (a shell ignores it there otherwise).
 set -m
-for case in "TERM 143 long" "INT 130 long" "HUP 129 long" "TERM 143 quiet"; do
+# SIGQUIT ends the run in order too, then by the signal (no core file here).
+ulimit -c 0
+for case in "TERM 143 long" "INT 130 long" "HUP 129 long" "TERM 143 quiet" "QUIT 131 long" "USR1 138 long"; do
   read -r sig want script <<<"$case"
   dir=$tmp/tmpdir-$sig-$script
   mkdir "$dir"

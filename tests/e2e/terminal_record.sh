@@ -47,6 +47,26 @@ for case in "F12 0" "TERM 143" "HUP 129"; do
   passed=$((passed + 1))
 done
 
+# Keys typed while the start tune holds the game stay queued, unread; a
+# recording ended by a signal then is complete without them, and replays to
+# the screen the run ended on (they never acted).
+play_recorded "$WORK/tune.keys"
+tm send-keys -t g Space
+wait_for "BEST TEN"
+tm send-keys -t g Space
+wait_for "features demonstration"
+tm send-keys -t g N
+wait_for "Good Luck"
+tm send-keys -t g Space
+wait_for "SCORE"
+tm send-keys -t g L R F L
+pane >"$WORK/terminal.screen"
+kill -TERM "$(game_pid)"
+wait_gone
+expect_restored 143
+replays_to "$WORK/tune.keys" "$WORK/terminal.screen" "keys queued during the start tune"
+passed=$((passed + 1))
+
 # The F12 recording played live: the same screen at the end of the script,
 # then the keys are the player's again (F12 ends it).
 rm -rf "$WORK/A" "$WORK/B" && mkdir -p "$WORK/A" "$WORK/B"

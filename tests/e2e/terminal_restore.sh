@@ -97,4 +97,24 @@ for launch in direct "via bash -c"; do
   passed=$((passed + 1))
 done
 
+# Stopped from outside (SIGSTOP, SIGTTOU: no handler of ours runs), the shell
+# takes the terminal back; after fg the game is in raw mode again: F12 quits.
+for sig in STOP TTOU; do
+  echo "SIG$sig from outside, then fg"
+  rm -f "$WORK/before" "$WORK/after" "$WORK/status"
+  run_line "clear; stty -g > $WORK/before"
+  run_line "$BIN --drive A=$WORK/A --drive B=$WORK/B"
+  wait_for "Welcome to"
+  kill -"$sig" "$(game_pid)"
+  wait_for "Stopped" 5
+  run_line "fg"
+  wait_for "Welcome to"
+  sleep 0.3
+  tm send-keys -t g F12
+  wait_gone
+  run_line "echo \$? > $WORK/status; stty -g > $WORK/after"
+  expect_restored 0
+  passed=$((passed + 1))
+done
+
 echo "$passed passed, 0 failed"

@@ -141,6 +141,16 @@ if start_game --fullscreen; then
   shows welcome
   [ "$(grep -c 'no full screen' "$tmp/run.err")" = 3 ] ||
     problem "a refused full screen is not told: $(cat "$tmp/run.err")"
+  # The window carries the shipped icon.
+  xprop -id "$(xdotool search --name GLIMMERDOME | head -1)" _NET_WM_ICON | grep -q "Icon (48 x 48)" ||
+    problem "the window has no icon"
+  # Told in the title bar too, for a few seconds.
+  xdotool search --name "no full screen" >/dev/null || problem "the title bar does not tell the refused full screen"
+  for _ in $(seq 150); do
+    xdotool search --name '^GLIMMERDOME$' >/dev/null && break
+    sleep 0.1
+  done
+  xdotool search --name '^GLIMMERDOME$' >/dev/null || problem "the title bar keeps the notice"
   xdotool key F12
   ends_with 0 "F12 after F11"
 fi

@@ -18,7 +18,8 @@ namespace gd::headless {
 // No input of its own: once the keyboard's script has ended, the run ends.
 class HeadlessHost final : public Host {
  public:
-  // From now on SIGTERM, SIGHUP and SIGINT end a run in order: the next pass
+  // From now on SIGTERM, SIGHUP, SIGINT and the other signals that end a
+  // program without a fault (end_signals.h) end a run in order: the next pass
   // or wait ends it as the end of its script does, and endSignal() names the
   // signal; a second one ends the process at once. A signal the caller left
   // ignored (nohup, a background job) stays ignored.

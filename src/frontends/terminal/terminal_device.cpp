@@ -203,7 +203,18 @@ void onStop(int) {
   errno = saved;
 }
 
-void onContinue(int) { notify('C'); }
+// Resumed after a stop this program did not make (SIGSTOP, SIGTTIN, SIGTTOU
+// from outside): the shell took the terminal back meanwhile and set its own
+// modes, so raw mode is put back here, whatever stopped the process. (After
+// Ctrl+Z, onStop does it; the device is not active until then.)
+void onContinue(int) {
+  if (g.active) {
+    const int saved = errno;
+    tcsetattr(g.in, TCSADRAIN, &g.raw);
+    errno = saved;
+  }
+  notify('C');
+}
 void onWinch(int) { notify('W'); }
 
 void onTerminate() {

@@ -97,7 +97,7 @@ void TerminalHost::handle(const InputEvent& e) {
       paste_.begin();
       break;
     case Kind::Pasted:
-      if (quitPending()) break;
+      if (quitPending() || tooSmall_) break;
       paste_.addPasted(e.key);
       feedPasted();
       break;
@@ -105,7 +105,9 @@ void TerminalHost::handle(const InputEvent& e) {
 }
 
 void TerminalHost::deliverKey(const InputEvent& e) {
-  if (quitPending()) return;
+  // While the window is too small the game cannot be seen: keys typed then
+  // would act unseen, so they are dropped (Ctrl+Break and the quit key work).
+  if (quitPending() || tooSmall_) return;
   if (!paste_.empty() && cursorShown()) {
     paste_.addTyped(e.key);  // after what was pasted before it
     feedPasted();
@@ -256,7 +258,7 @@ void TerminalHost::showTooSmall(TerminalDevice::Size size) {
 }
 
 void TerminalHost::waitUntilFits() {
-  // The game stands still meanwhile; keys still count, and the quit key works.
+  // The game stands still meanwhile; keys typed are dropped, the quit key works.
   while (tooSmall_) {
     pollOnce(std::nullopt);
     if (quitPending()) throw HostClosed{};

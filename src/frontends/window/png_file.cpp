@@ -11,6 +11,26 @@
 
 namespace gd::window {
 
+bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return false;
+  png.format = PNG_FORMAT_RGBA;
+  // An icon: anything larger than this is not one.
+  if (png.width == 0 || png.height == 0 || png.width > 1024 || png.height > 1024) {
+    png_image_free(&png);
+    return false;
+  }
+  rgba.assign(PNG_IMAGE_SIZE(png), 0);
+  if (png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr) == 0) {
+    png_image_free(&png);
+    return false;
+  }
+  width = static_cast<int>(png.width);
+  height = static_cast<int>(png.height);
+  return true;
+}
+
 void writePng(const picture::Image& image, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {

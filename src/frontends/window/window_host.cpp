@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/end_signals.h"
 #include "console/errors.h"
+#include "frontends/window/png_file.h"
 #include "frontends/window/x11_fullscreen.h"
 
 namespace gd::window {
@@ -22,6 +24,9 @@ namespace {
 
 constexpr const char* kTitle = "GLIMMERDOME";
 constexpr const char* kEndedTitle = "GLIMMERDOME (ended: press a key or close the window)";
+constexpr const char* kNoFullscreenTitle = "GLIMMERDOME (no full screen: the window system does not offer it)";
+// How long the title bar shows a notice.
+constexpr auto kTitleNoticeTime = std::chrono::seconds(4);
 
 // Whole milliseconds until `wake`, rounded up so that a wait never ends before
 // its deadline (which would only make the loop look again at once).
@@ -126,6 +131,7 @@ bool WindowHost::open(std::string& error) {
   const picture::Layout smallest = picture::layoutAt(picture::screenWidth(font_), picture::screenHeight(font_),
                                                      options_.aspect, 1);
   SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
+  setIcon();
   x11_ = X11Events::of(window_);
   if (x11_) {
     if (auto timing = x11_->keyRepeat()) setPadRepeat(*timing);
@@ -145,6 +151,12 @@ bool WindowHost::open(std::string& error) {
 }
 
 void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
+  if (noticeUntil_ && now() >= *noticeUntil_) {
+    SDL_SetWindowTitle(window_, kTitle);
+    if (gate_) gate_->touch();
+    noticeUntil_.reset();
+  }
+  if (noticeUntil_) deadline = deadline ? std::min(*deadline, *noticeUntil_) : *noticeUntil_;
   const bool padsIn = !pads_.empty();
   if (padsIn) {
     const Clock::time_point soon = now() + kPadPoll;
@@ -156,6 +168,7 @@ void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
     // The second look catches a quit that a signal pushed during the wait.
     fetchEvents();
   }
+  focusArrived_ = false;
   if (exposed_) show();  // the window lost its picture: the same one again
 }
 
@@ -207,6 +220,9 @@ void WindowHost::handle(const SDL_Event& e) {
           surfaceStale_ = true;
           exposed_ = true;
           break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focusArrived_ = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -221,7 +237,8 @@ void WindowHost::handle(const SDL_Event& e) {
       // only a fetch hears: the next look fetches.
       if (gate_) gate_->touch();
       lastKeyRepeat_ = e.key.repeat != 0;
-      deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
+      dropText_ = focusArrived_;
+      if (!focusArrived_) deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
       break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -232,6 +249,10 @@ void WindowHost::handle(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       // SDL sends the text of a key right after its key event.
+      if (std::exchange(dropText_, false)) {
+        lastKeyRepeat_ = false;
+        break;
+      }
       for (uint8_t code : mapText(e.text.text)) {
         deliver(KeyAction{KeyAction::Kind::Press, Key::ch(code)}, lastKeyRepeat_);
       }
@@ -330,15 +351,38 @@ void WindowHost::toggleFullscreen() {
     // Asked for all the same, SDL would draw for the screen's size in a
     // window that keeps its own.
     if (options_.notice) options_.notice("no full screen: no window manager offers it; staying in the window");
+    showTitleNotice(kNoFullscreenTitle);
     return;
   }
   const int failed = SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (gate_) gate_->touch();  // the window system's answers may wait unfetched
+  if (failed != 0 && want) {
+    if (options_.notice) options_.notice(std::string("no full screen: ") + SDL_GetError());
+    showTitleNotice(kNoFullscreenTitle);
+  }
   if (failed == 0) {
     fullscreen_ = want;
     surfaceStale_ = true;
     exposed_ = true;
   }
+}
+
+void WindowHost::setIcon() {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  if (options_.iconPath.empty() || !readPngRgba(options_.iconPath, width, height, rgba)) return;
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void WindowHost::showTitleNotice(const char* title) {
+  // Standard error is rarely seen when the game was started from a menu.
+  SDL_SetWindowTitle(window_, title);
+  if (gate_) gate_->touch();
+  noticeUntil_ = now() + kTitleNoticeTime;
 }
 
 bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
@@ -538,6 +582,7 @@ void WindowHost::show() {
 
 void WindowHost::holdFinalScreen() {
   if (window_ == nullptr || closed_) return;
+  noticeUntil_.reset();
   SDL_SetWindowTitle(window_, kEndedTitle);
   if (gate_) gate_->touch();
   // As the program leaves it: an underline cursor at the print position.

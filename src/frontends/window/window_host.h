@@ -47,6 +47,8 @@ struct WindowOptions {
   // Told, in one line each, what the window system did not grant as asked (a
   // smaller scale, full screen); unset: said nowhere.
   std::function<void(const std::string&)> notice;
+  // A PNG picture for the window's icon (none: the window system's own).
+  std::string iconPath;
 };
 
 class WindowHost final : public PacedHost {
@@ -95,6 +97,10 @@ class WindowHost final : public PacedHost {
   // Copies image rectangles (in picture pixels) to the window and shows them.
   void showParts(const SDL_Rect* parts, int count);
   void toggleFullscreen();
+  // The window's icon from options_.iconPath, where it can be read.
+  void setIcon();
+  // Shows `title` in the title bar for a few seconds.
+  void showTitleNotice(const char* title);
 
   const picture::GlyphFont& font_;
   WindowOptions options_;
@@ -108,6 +114,13 @@ class WindowHost final : public PacedHost {
   bool lastKeyRepeat_ = false;  // the key event that a text event follows
   bool padsStarted_ = false;
   std::vector<_SDL_GameController*> pads_;
+  // The focus came in the events being handled: a key-down among them is a
+  // key held when the window got the focus (the window system reports it
+  // then), not a press; it and its text are ignored.
+  bool focusArrived_ = false;
+  // Until when the title bar shows a notice (a refused full screen).
+  std::optional<Clock::time_point> noticeUntil_;
+  bool dropText_ = false;
   bool closed_ = false;
 
   // Redraws only the cells whose look changed.

@@ -303,6 +303,40 @@ TEST_F(RecordFiles, ReplaceRewritesTheWholeFileAtOnce) {
   EXPECT_EQ(entries, 1);
 }
 
+// Whether another open of the file could take its lock now.
+bool lockFree(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+// The lock holds from the read through the rewrite, on the file then named;
+// one taken while another rewrite renamed a new file in reads that new file.
+TEST_F(RecordFiles, ExclusiveLockSpansARewriteAndFollowsTheNewFile) {
+  RecordFile first(drives), second(drives);
+  first.open("A:HISCORE.DAT", 4);
+  second.open("A:HISCORE.DAT", 4);  // opened before the first one's rewrite
+  const auto all = first.addField(4);
+  second.addField(4);
+  first.lockExclusive();
+  EXPECT_FALSE(lockFree(pathA("HISCORE.DAT")));
+  first.beginReplace();
+  first.setField(all, "NEW!");
+  first.writeRecord(1);
+  first.commitReplace();
+  EXPECT_FALSE(lockFree(pathA("HISCORE.DAT")));  // the new file comes in locked
+  first.unlock();
+  EXPECT_TRUE(lockFree(pathA("HISCORE.DAT")));
+
+  second.lockExclusive();
+  EXPECT_FALSE(lockFree(pathA("HISCORE.DAT")));
+  second.readRecord(1);
+  EXPECT_EQ(second.fieldBytes(all), "NEW!");
+  second.close();
+  EXPECT_TRUE(lockFree(pathA("HISCORE.DAT")));
+}
+
 TEST_F(RecordFiles, AbandonedReplaceLeavesTheFileWhole) {
   RecordFile f(drives);
   f.open("A:HISCORE.DAT", 4);

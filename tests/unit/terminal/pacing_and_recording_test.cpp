@@ -136,5 +136,25 @@ TEST(KeyRecorder, RecordsWhatEachReadSawAndReplaysIt) {
   EXPECT_EQ(replayed, live);
 }
 
+// Keys still queued when the run ends were never read: they are not in the
+// recording, so its replay ends on the screen the run ended on.
+TEST(KeyRecorder, KeysNeverReadAreNotRecorded) {
+  std::ostringstream out;
+  {
+    KeyRecorder rec(out, "recorded");
+    test::ScriptedHost host;
+    host.keys.push_back(Key::ch('a'));
+    test::RecordingSpeaker speaker;
+    MachineOptions o = test::standInSpeaker(speaker);
+    o.keyboard.recorder = &rec;
+    Machine machine(host, std::move(o));
+    EXPECT_EQ(machine.keyboard().poll(), "a");
+    EXPECT_TRUE(machine.keyboard().press(Key::ch('b')));
+    EXPECT_TRUE(machine.keyboard().press(Key::extended(scan::Left)));
+  }
+  const std::string script = out.str();
+  EXPECT_EQ(script.substr(script.find('\n') + 1), "key a\n");
+}
+
 }  // namespace
 }  // namespace gd::term

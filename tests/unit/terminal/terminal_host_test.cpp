@@ -326,6 +326,7 @@ TEST(PasteBuffer, KeepsTheFirstLineAndDeliversAsTheQueueTakes) {
   EXPECT_EQ(longPaste.deliver(keyboard), PasteBuffer::kLimit);
 }
 
+// Keys typed while the notice shows are discarded: the game cannot be seen.
 TEST_F(TerminalHostTest, ASmallWindowIsAskedToGrowAndTheGameWaits) {
   pty.resize(24, 80);
   std::thread grow([&] {
@@ -333,6 +334,12 @@ TEST_F(TerminalHostTest, ASmallWindowIsAskedToGrowAndTheGameWaits) {
     const std::string early = pty.drain();
     EXPECT_NE(early.find("at least 80 columns and 25 rows"), std::string::npos);
     vt.feed(early);
+    pty.type("LLL");
+    // Until the host has read them (it handles what it reads before its next wait).
+    for (int pending = 1; pending > 0;) {
+      ASSERT_EQ(ioctl(pty.slave, FIONREAD, &pending), 0);
+      std::this_thread::sleep_for(5ms);
+    }
     pty.resize(30, 100);
     kill(getpid(), SIGWINCH);  // the pty is not our controlling terminal
   });
@@ -345,6 +352,8 @@ TEST_F(TerminalHostTest, ASmallWindowIsAskedToGrowAndTheGameWaits) {
   big.feed(pty.drain());
   // Centred in the larger window.
   EXPECT_EQ(big.rowText(3).substr(10, 10), "Welcome to");
+  EXPECT_EQ(keyboard->queued(), 0u);
+  EXPECT_EQ(recorded(), "");
 }
 
 // An exception nobody catches: the terminal is restored before the abort.

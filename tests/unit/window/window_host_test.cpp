@@ -114,6 +114,24 @@ TEST_F(WindowHostTest, HeldKeysDoNotPileUp) {
   EXPECT_EQ(keyboard->poll(), "");
 }
 
+void pushFocusGained() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// A key held when the window gets the focus comes with it as a key-down: it
+// is no press (F12 held must not quit); keys pressed after it count.
+TEST_F(WindowHostTest, KeyDownsArrivingWithTheFocusAreIgnored) {
+  pushFocusGained();
+  pushLetter('L');
+  pushKey(SDLK_F12);
+  EXPECT_EQ(keyboard->poll(), "");
+  pushLetter('R');
+  EXPECT_EQ(keyboard->poll(), "R");
+}
+
 // The fixture's queue is the product's kPcKeyQueue: the PC holds 15 keys.
 TEST_F(WindowHostTest, QueueHoldsFifteenKeys) {
   for (char c = 'a'; c < 'a' + 20; ++c) pushLetter(c);

@@ -118,7 +118,7 @@ Verdict refused(int status, std::string reason) {
 // file (or anything else) refuses the whole recording before it is replayed.
 std::optional<std::string> firstNonKeyStep(const std::vector<headless::Step>& steps) {
   for (const headless::Step& s : steps) {
-    if (s.kind != headless::Step::Kind::Keys && s.kind != headless::Step::Kind::Idle) {
+    if (!headless::isKeyOrWait(s)) {
       return "line " + std::to_string(s.line) + ": only key, type and idle steps may be submitted";
     }
   }

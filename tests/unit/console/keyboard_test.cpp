@@ -111,7 +111,7 @@ class StepsPlayer final : public KeyPlayer {
     if (at_ == steps_.size()) return std::nullopt;
     return steps_[at_++];
   }
-  void screenReached(const std::string&, const TextScreen&) override {}
+  void screenReached(const headless::Step&, const TextScreen&) override {}
 
  private:
   std::vector<headless::Step> steps_;

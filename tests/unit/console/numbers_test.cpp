@@ -157,7 +157,9 @@ TEST(FormatNumber, WholeNumbersPrintAsPrintfsExpansionDoes) {
     if (std::isfinite(f)) values.push_back(f);
   }
   for (float v : values) {
-    if (std::isfinite(v)) ASSERT_EQ(formatNumber(v), formatNumberByPrintf(v)) << std::hexfloat << v;
+    if (std::isfinite(v)) {
+      ASSERT_EQ(formatNumber(v), formatNumberByPrintf(v)) << std::hexfloat << v;
+    }
   }
   EXPECT_EQ(formatNumber(123456784.0f), " 1.234568E+08");
   EXPECT_EQ(formatNumber(9999999.0f), " 9999999");

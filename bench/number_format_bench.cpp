@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formatting singles for the screen: the whole-number way against printf's
 // exact expansion. With --check-every N (N >= 1) it compares both ways on
 // every Nth of the 2^32 bit patterns of a single (N = 1: all of them; some

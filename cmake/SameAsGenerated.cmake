@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a checked-in generated file differs from what its generator
 # writes now:  cmake -DGENERATED=new -DCHECKED_IN=file -DREGENERATE="how" -P SameAsGenerated.cmake
 file(READ ${GENERATED} generated)

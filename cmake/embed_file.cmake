@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a C++ source holding a file's bytes:
 #   cmake -DINPUT=FILE -DOUTPUT=FILE.cpp -DNAME=kIdentifier -P embed_file.cmake
 # defines `extern const unsigned char NAME[]` and `extern const std::size_t NAMESize`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the world best ten's server makes of a client's bytes: an HTTP request
 // parsed by Beast with the server's limits, its target routed to the API or
 // the site folder, and its body verified as a recording with small bounds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small, bounded load over loopback: C connections each send keep-alive
 // GET requests for D seconds and time each answer; prints requests per second
 // and the 50th and 99th percentile latency.

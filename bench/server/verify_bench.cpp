@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verification cost: real recordings replayed in-process, as the server does
 // for each submission (fresh drives included). Counters: games and passes of
 // the game loop verified per second, on one core.

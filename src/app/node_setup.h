@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner built for node: what it adds to the headless runner.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look of the picture on the command line (window, screenshots):
 // --font and --aspect.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --submit: sends a recording to a world best ten server, which replays it
 // and answers with the games it verified and their ranks.
 #pragma once

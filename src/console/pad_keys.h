@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a gamepad's buttons type, for every front end that reads one (the
 // window through SDL, the page through the browser). The same button means
 // what the game is asking for at that moment: fire while it plays, Y or N at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the data files shipped with the program are found.
 #pragma once
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The world table's HTTP API, apart from the network: each request's answer
 // as a status, headers and a JSON (or recording) body.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's network side: HTTP/1.1 over Boost.Beast, asynchronous, a few
 // threads for every connection; replays run in their own bounded pool.
 #pragma once

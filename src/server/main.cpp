@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // glimmerdome-server: the world best ten, where every score is proven by
 // replaying the recording it came from.
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table in PostgreSQL, shared by any number of server processes. Each
 // request takes a connection from a small pool; a broken one is dropped.
 #include <pqxx/pqxx>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table in one SQLite file: a connection that writes and one that reads,
 // each used by one thread at a time, so a write's commit never holds up the
 // reads (WAL); other processes may open the same file (busy timeout).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The world table's storage: one interface, an SQLite file or a PostgreSQL
 // database behind it. Nothing of the table is kept in a process: every call
 // asks the database, so any number of servers can share one PostgreSQL.

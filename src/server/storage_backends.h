@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two databases behind Storage, and what they share.
 #pragma once
 #include <memory>

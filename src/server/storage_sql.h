@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SQL both databases run: the same statements, with $N parameters
 // (rewritten to ?N for SQLite). Only the types of two columns differ.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verification of a recording: it is replayed on a fresh machine (temporary
 // drives holding the shipped instruction file and no best ten), and every
 // number of a result is what the replay shows, never what a client says.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two copies of the game place a score in one best ten: the first loads the
 # table, the second loads it, places its score and ends, then the first
 # places its own. Each placement is made against the table on the drive at

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A recording played at the pace of play never changes the player's tables:
 # the run plays on scratch copies of the drives, also after the player takes
 # over, and the copies are gone when it ends. Here the recording starts a game

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the screenshot of a screen that holds every code 0-255, in colours,
 // drawn in one built-in font, with the screen's text (UTF-8) and attributes
 // beside it, for fonts_pixel_exact.py to check against the font files.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks screenshots of a screen holding every code 0-255, one per built-in
 font, pixel for pixel against pictures drawn here from the font files by a
 path of their own: the TrueType outlines of fonts-pc read with fontTools and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end checks of glimmerdome-server over loopback: the real server on
 SQLite, or on a PostgreSQL cluster this script starts in a temporary folder
 (as an unprivileged user when run as root) and stops. Exit 77: skipped."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real recordings the server's tests submit, and small edits of them.
 #pragma once
 #include <filesystem>

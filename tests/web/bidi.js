@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small driver of a headless Firefox over WebDriver BiDi (a WebSocket on a
 // loopback port the browser picks; node's own WebSocket, so node runs with
 // --experimental-websocket on Node 20), with the few calls the page's tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page in a headless Firefox (Debian's firefox-esr), driven over
 // WebDriver BiDi: it loads and draws the native game's first screens, "Save
 // best ten" downloads the empty table and leaves the keys with the game,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gamepad on the web page: navigator.getGamepads stubbed with one pad in
 // the standard mapping, its buttons pressed and let go as a player would.
 // Start goes on from the welcome screen (Space), A at the title screen is G,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the screen, as players meet it: the screen fitted to
 // windows and phones of many sizes (also after the window shrinks and after
 // full screen ends), the on-screen keys inside full screen, the browser's own

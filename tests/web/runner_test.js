@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner built for node against the native one, where the
 // key-script tests do not reach: runs without --drive (temporary drives seeded
 // with the shipped instruction file), a key script read from a FIFO (played,

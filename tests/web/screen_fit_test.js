@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen's size and scaling for a table of spaces and pixel densities
 // (page.js applies them; the browser tests check the page follows them).
 //   node screen_fit_test.js SCREEN_FIT_JS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts the picture is drawn with, compiled in: the PC adapters' ROM fonts
 // from fonts-pc (VGA 9x16, EGA 8x14, CGA 8x8) and Unifont's 8x16 glyphs.
 // Their tables are made at build time by tools/font_tables from the font

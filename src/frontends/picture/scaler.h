@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the picture is enlarged for a window or a page: by whole steps in
 // square pixels, or to the 4:3 shape every monitor of the time showed. For
 // 4:3 the picture is first enlarged by whole steps with nearest-neighbour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser's gamepads for the game (the Gamepad API, in the standard
 // mapping): each press and release of the buttons the game uses goes to the
 // game module, which turns it into the key the game is asking for and repeats

@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner for a plain `node`: runs the program (glimmerdome_run.js
 // beside this file) in a child process and ends as the native runner does.
 // The program runs to its end without giving node's event loop a turn, so it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size the screen is shown at, and how its pixels are scaled to it, for a
 // space of the page. One function decides both, so a new shape of screen or a
 // new way of scaling changes it alone:

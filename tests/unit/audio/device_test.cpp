@@ -171,15 +171,24 @@ TEST(Device, ClosingWhileAToneSoundsEndsOnAShortFade) {
     ASSERT_NE(device, nullptr) << error;
     SoundEngine engine(std::move(device));
     engine.tone(880, 2000);  // nearly two minutes: still sounding at the close
-    // Close once the device has played a fifth of a second, however long a
-    // loaded machine takes to get there.
-    const std::filesystem::path out = driver.dir.path / "out.raw";
-    const auto played = [&out] {
-      std::error_code ec;
-      const auto bytes = std::filesystem::file_size(out, ec);
-      return ec ? 0 : bytes / sizeof(float);
-    };
-    for (int i = 0; i < 10000 && played() < 48000u / 5; ++i) {
+    // Close once the device has played a fifth of a second of the tone,
+    // however long a loaded machine takes to get there (the device may write
+    // silence first, before the tone's step comes).
+    std::ifstream in(driver.dir.path / "out.raw", std::ios::binary);
+    std::size_t read = 0;
+    std::optional<std::size_t> toneStart;
+    for (int i = 0; i < 10000; ++i) {
+      in.clear();
+      float sample = 0;
+      while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+        if (!toneStart && sample != 0.0f) toneStart = read;
+        ++read;
+      }
+      // A sample only partly written yet is read again whole next time.
+      const std::streamsize partial = in.gcount();
+      in.clear();
+      if (partial > 0) in.seekg(-partial, std::ios::cur);
+      if (toneStart && read - *toneStart >= 48000u / 5) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

@@ -15,6 +15,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# The compiler cache keys on paths relative to the checkout and ignores the
+# build folder's own path, so another clone of the same commit hits it.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 summary=()
 phase_name='' phase_start=$SECONDS
 phase() {  # phase NAME: ends the current phase (its time and load) and starts NAME

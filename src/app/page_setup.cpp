@@ -27,6 +27,7 @@ namespace gd {
 namespace {
 
 KeyFiles* pageKeyFiles = nullptr;
+bool pageRecordingWhole = false;  // the program has ended and its recording was written whole
 Machine* pageMachine = nullptr;  // while the program runs or holds its last screen
 
 }  // namespace
@@ -63,7 +64,7 @@ int runOnPage(CommonOptions common, const AudioSettings& audio) {
   gd_page_status("Ready. The sound starts with your first key or tap; @ turns it on and off.");
   const int status = runMachine(machine, common);
   machine.speaker().shutdown();
-  keyFiles.finish();
+  pageRecordingWhole = keyFiles.finish();
   pageKeyFiles = nullptr;
   gd_page_ended(status);
   // The last screen (the farewell, or the message an error ended on) stays
@@ -78,9 +79,11 @@ int runOnPage(CommonOptions common, const AudioSettings& audio) {
 extern "C" {
 
 // Writes out what the recording holds so far (the page then reads its file);
-// 0 when there is no recording or its file failed.
+// 0 when there is no recording or its file failed. Once the program has
+// ended, its file holds the whole recording.
 EMSCRIPTEN_KEEPALIVE int gd_page_flush_recording() {
-  return gd::pageKeyFiles != nullptr && gd::pageKeyFiles->flushRecording() ? 1 : 0;
+  if (gd::pageKeyFiles == nullptr) return gd::pageRecordingWhole ? 1 : 0;
+  return gd::pageKeyFiles->flushRecording() ? 1 : 0;
 }
 
 // 1 while a recording plays (the player's keys wait until it ends).

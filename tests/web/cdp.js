@@ -338,6 +338,9 @@ class Page {
       this.errors.push(`uncaught: ${what}${d.url ? ` (${d.url}:${d.lineNumber + 1})` : ''}`);
     } else if (method === 'Log.entryAdded' && params.entry && params.entry.level === 'error') {
       const e = params.entry;
+      // The page asks every host once for the world best ten; a plain static
+      // host has none (404), and the page then goes without it.
+      if (e.source === 'network' && e.url && new URL(e.url).pathname === '/api/best') return;
       this.errors.push(`${e.source}: ${e.text}${e.url ? ` (${e.url})` : ''}`);
     } else if (method === 'Page.loadEventFired') {
       ++this.loads;

@@ -41,10 +41,11 @@ function emptyFolder(folder) {
 }
 
 // Runs body(page, browser, server) on a new page of a fresh browser serving
-// options.site; the page's console errors fail the run. Returns the status:
-// 0 passed, 1 failed.
-async function inBrowser(options, body) {
-  const server = await serveFolder(options.site);
+// options.site (by serve(site), which gives { url, close() }; a plain static
+// host unless told); the page's console errors fail the run. Returns the
+// status: 0 passed, 1 failed.
+async function inBrowser(options, body, serve = serveFolder) {
+  const server = await serve(options.site);
   const browser = await Browser.launch({ profileIn: options.work });
   let page = null;
   try {

@@ -409,13 +409,21 @@
     }, (error) => say(`${file.name} could not be read (${error.message}).`));
   });
 
+  // The recording of this visit so far, or null (also what world.js sends).
+  function recordingBytes() {
+    if (typeof Module.FS === 'undefined' || !Module.calledRun) return null;
+    return Module._gd_page_flush_recording() ? Module.FS.readFile(kRecording) : null;
+  }
+  window.glimmerRecording = recordingBytes;
+
   document.getElementById('save-recording').addEventListener('click', () => {
     if (!moduleReady()) return;
-    if (!Module._gd_page_flush_recording()) {
+    const bytes = recordingBytes();
+    if (bytes === null) {
       say('There is no recording of this game to save.');
       return;
     }
-    download(Module.FS.readFile(kRecording), 'glimmerdome.keys');
+    download(bytes, 'glimmerdome.keys');
   });
 
   // While a recording plays: what is going on, and the way out of it.

@@ -142,3 +142,16 @@ play_to_hints() {
   tm send-keys -t g g
   wait_for "Press Y if you want some hints"
 }
+
+# From the hints question into play: the answer key (default n, no hints),
+# past the best ten and the demonstration question, on to the playfield.
+hints_to_play() {
+  tm send-keys -t g "${1:-n}"
+  wait_for "BEST TEN"
+  tm send-keys -t g Space
+  wait_for "features demonstration"
+  tm send-keys -t g N
+  wait_for "Good Luck"
+  tm send-keys -t g Space
+  wait_for "SCORE"
+}

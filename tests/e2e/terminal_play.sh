@@ -21,14 +21,7 @@ grep -qF $'\e[92mThe GLIMMERDOME' <<<"$coloured" || fail "'The GLIMMERDOME' is n
 grep -qF $'\e[30m\e[47mVersion 2.0' <<<"$coloured" || fail "'Version 2.0' is not black on light grey"
 
 play_to_hints
-tm send-keys -t g n
-wait_for "BEST TEN"
-tm send-keys -t g Space
-wait_for "demonstration"
-tm send-keys -t g N
-wait_for "Good Luck"
-tm send-keys -t g Space
-wait_for "SCORE"
+hints_to_play
 sleep 0.5
 for key in Right Right Right Up Left Up F10 F9 F7; do
   tm send-keys -t g "$key"

@@ -51,14 +51,7 @@ done
 # recording ended by a signal then is complete without them, and replays to
 # the screen the run ended on (they never acted).
 play_recorded "$WORK/tune.keys"
-tm send-keys -t g Space
-wait_for "BEST TEN"
-tm send-keys -t g Space
-wait_for "features demonstration"
-tm send-keys -t g N
-wait_for "Good Luck"
-tm send-keys -t g Space
-wait_for "SCORE"
+hints_to_play Space
 tm send-keys -t g L R F L
 pane >"$WORK/terminal.screen"
 kill -TERM "$(game_pid)"

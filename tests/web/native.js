@@ -42,4 +42,11 @@ function pageDrives(site) {
   return { A: { ...seeded }, B: { ...seeded } };
 }
 
-module.exports = { nativeScreenshot, pageDrives };
+// native(name, lines): the native game's screenshot of the key-script lines,
+// on drives seeded as the page at options.site seeds its own.
+function pageNative(options) {
+  const drives = pageDrives(options.site);
+  return (name, lines) => nativeScreenshot({ bin: options.native, lines, work: options.work, name, drives });
+}
+
+module.exports = { nativeScreenshot, pageDrives, pageNative };

@@ -40,6 +40,16 @@ function emptyFolder(folder) {
   fs.mkdirSync(folder, { recursive: true });
 }
 
+// The start of a test of the built page: its options from the command line
+// (`needed` must all be there), the work folder emptied. null when no page is
+// built: the test is skipped.
+function startPageTest(needed) {
+  const options = parseArguments(process.argv.slice(2), needed);
+  if (!pageBuilt(options.site)) return null;
+  emptyFolder(options.work);
+  return options;
+}
+
 // Runs body(page, browser, server) on a new page of a fresh browser serving
 // options.site (by serve(site), which gives { url, close() }; a plain static
 // host unless told); the page's console errors fail the run. Returns the
@@ -98,4 +108,4 @@ function runMain(name, main) {
   });
 }
 
-module.exports = { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain, download };
+module.exports = { parseArguments, pageBuilt, emptyFolder, startPageTest, inBrowser, runMain, download };

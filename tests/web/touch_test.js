@@ -11,16 +11,14 @@
 'use strict';
 
 const { sleep } = require('./cdp');
-const { nativeScreenshot, pageDrives } = require('./native');
-const { parseArguments, pageBuilt, emptyFolder, inBrowser, runMain } = require('./run');
+const { pageNative } = require('./native');
+const { startPageTest, inBrowser, runMain } = require('./run');
 const { awaitScreen } = require('./screens');
 
 async function main() {
-  const options = parseArguments(process.argv.slice(2), ['site', 'native', 'work']);
-  if (!pageBuilt(options.site)) return 77;
-  emptyFolder(options.work);
-  const drives = pageDrives(options.site);
-  const native = (name, lines) => nativeScreenshot({ bin: options.native, lines, work: options.work, name, drives });
+  const options = startPageTest(['site', 'native', 'work']);
+  if (!options) return 77;
+  const native = pageNative(options);
 
   return inBrowser(options, async (page, browser, server) => {
     await page.send('Emulation.setDeviceMetricsOverride',

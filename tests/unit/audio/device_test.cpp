@@ -174,10 +174,12 @@ TEST(Device, ClosingWhileAToneSoundsEndsOnAShortFade) {
     // Close once the device has played a fifth of a second of the tone,
     // however long a loaded machine takes to get there (the device may write
     // silence first, before the tone's step comes).
-    std::ifstream in(driver.dir.path / "out.raw", std::ios::binary);
+    std::ifstream in;
     std::size_t read = 0;
     std::optional<std::size_t> toneStart;
     for (int i = 0; i < 10000; ++i) {
+      // The device makes its file when it starts, maybe after this loop does.
+      if (!in.is_open()) in.open(driver.dir.path / "out.raw", std::ios::binary);
       in.clear();
       float sample = 0;
       while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {

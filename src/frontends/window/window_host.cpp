@@ -283,28 +283,17 @@ void WindowHost::handlePad(const SDL_Event& e) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
-      const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-      switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-          padButton(pad::Button::Left, down);
-          break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-          padButton(pad::Button::Right, down);
-          break;
-        case SDL_CONTROLLER_BUTTON_A:
-          padButton(pad::Button::A, down);
-          break;
-        case SDL_CONTROLLER_BUTTON_B:
-          padButton(pad::Button::B, down);
-          break;
-        case SDL_CONTROLLER_BUTTON_START:
-          padButton(pad::Button::Start, down);
-          break;
-        case SDL_CONTROLLER_BUTTON_BACK:
-          padButton(pad::Button::Back, down);
-          break;
-        default:
-          break;
+      // The game controller's buttons the game reads; the others do nothing.
+      static constexpr std::pair<Uint8, pad::Button> kButtons[] = {
+          {SDL_CONTROLLER_BUTTON_DPAD_LEFT, pad::Button::Left},
+          {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, pad::Button::Right},
+          {SDL_CONTROLLER_BUTTON_A, pad::Button::A},
+          {SDL_CONTROLLER_BUTTON_B, pad::Button::B},
+          {SDL_CONTROLLER_BUTTON_START, pad::Button::Start},
+          {SDL_CONTROLLER_BUTTON_BACK, pad::Button::Back},
+      };
+      for (const auto& [sdl, button] : kButtons) {
+        if (e.cbutton.button == sdl) padButton(button, e.type == SDL_CONTROLLERBUTTONDOWN);
       }
       break;
     }

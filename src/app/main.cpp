@@ -27,8 +27,10 @@
 #ifdef GLIMMER_HAVE_TERMINAL
 #include "app/terminal_setup.h"
 #endif
-#ifdef GLIMMER_HAVE_WINDOW
+#if defined(GLIMMER_HAVE_WINDOW) || defined(GLIMMER_HAVE_PAGE)
 #include "app/picture_setup.h"
+#endif
+#ifdef GLIMMER_HAVE_WINDOW
 #include "app/window_setup.h"
 #endif
 #include "console/pacing.h"
@@ -161,6 +163,8 @@ int main(int argc, char** argv) {
 #endif
 #ifdef GLIMMER_HAVE_WINDOW
   WindowSettings window;
+#endif
+#if defined(GLIMMER_HAVE_WINDOW) || defined(GLIMMER_HAVE_PAGE)
   PictureSettings picture;
 #endif
   std::vector<std::string> driveMappings;
@@ -215,8 +219,10 @@ int main(int argc, char** argv) {
 #ifdef GLIMMER_HAVE_TERMINAL
   addTerminalOptions(app, terminal);
 #endif
-#ifdef GLIMMER_HAVE_WINDOW
+#if defined(GLIMMER_HAVE_WINDOW) || defined(GLIMMER_HAVE_PAGE)
   addPictureOptions(app, picture);
+#endif
+#ifdef GLIMMER_HAVE_WINDOW
   addWindowOptions(app, window);
 #endif
   app.footer(app.get_footer() + "\n\n" + kPlayingHelp);
@@ -266,7 +272,7 @@ int main(int argc, char** argv) {
     if (window.window) return runInWindow(window, picture, common, audio);
 #endif
 #if defined(GLIMMER_HAVE_PAGE)
-    return runOnPage(common, audio);
+    return runOnPage(common, audio, picture);
 #elif defined(GLIMMER_HAVE_TERMINAL)
     return runInTerminal(terminal, common, audio);
 #else

@@ -10,7 +10,7 @@
 #include "console/errors.h"
 #include "console/pacing.h"
 #include "console/sound_clock.h"
-#include "frontends/picture/glyph_font.h"
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/web/web_host.h"
 #include "frontends/web/web_sound.h"
 #include "scores/best_ten.h"
@@ -18,6 +18,9 @@
 // The page's side (page_module.js): its status line, and the end of the run.
 EM_JS(void, gd_page_status, (const char* text), {
   Module['glimmerPage'].status(UTF8ToString(text));
+});
+EM_JS(void, gd_page_look, (const char* font, const char* aspect), {
+  Module['glimmerPage'].look(UTF8ToString(font), UTF8ToString(aspect));
 });
 EM_JS(void, gd_page_ended, (int status), {
   Module['glimmerPage'].ended(status);
@@ -32,14 +35,8 @@ Machine* pageMachine = nullptr;  // while the program runs or holds its last scr
 
 }  // namespace
 
-int runOnPage(CommonOptions common, const AudioSettings& audio) {
-  std::unique_ptr<picture::GlyphFont> font;
-  try {
-    font = std::make_unique<picture::GlyphFont>(picture::GlyphFont::load(kPageGlyphs));
-  } catch (const picture::FontError& e) {
-    gd_page_status((std::string("The glyphs could not be read: ") + e.what()).c_str());
-    return 2;
-  }
+int runOnPage(CommonOptions common, const AudioSettings& audio, const PictureSettings& look) {
+  gd_page_look(look.font.c_str(), look.aspect.c_str());
   if (common.drives.empty()) {
     common.drives['A'] = kPageDriveA;
     common.drives['B'] = kPageDriveB;
@@ -50,7 +47,7 @@ int runOnPage(CommonOptions common, const AudioSettings& audio) {
     return 2;
   }
   pageKeyFiles = &keyFiles;
-  web::WebHost host(*font, common.speed > 0 ? common.speed : pacing::kDefaultSpeed);
+  web::WebHost host(picture::builtinFont(look.fontChoice()), common.speed > 0 ? common.speed : pacing::kDefaultSpeed);
   MachineOptions machineOptions;
   machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
   if (audio.noAudio) {

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "console/text_screen.h"
+#include "frontends/picture/builtin_fonts.h"
 
 // The page's side (page_module.js): the canvas, and the sleep a key wakes.
 // `rects` holds `count` rectangles (x, y, width, height) of the picture to
@@ -38,9 +39,16 @@ WebHost::WebHost(const picture::GlyphFont& font, int passesPerSecond)
                              .quitGrace = std::chrono::milliseconds(0),
                              .seedTick = kPageSeedTick,
                              .seedStall = kPageSeedStall}),
-      font_(font),
-      rgba_(static_cast<std::size_t>(picture::screenWidth(font)) * static_cast<std::size_t>(picture::screenHeight(font)) * 4) {
+      font_(&font) {
+  setFont(font);
   currentHost = this;
+}
+
+void WebHost::setFont(const picture::GlyphFont& font) {
+  font_ = &font;
+  rgba_.resize(static_cast<std::size_t>(picture::screenWidth(font)) * static_cast<std::size_t>(picture::screenHeight(font)) * 4);
+  blinkVersion_ = ~uint64_t{0};
+  repaint();
 }
 
 WebHost::~WebHost() {
@@ -63,18 +71,18 @@ void WebHost::sleepUntil(std::optional<Clock::time_point> deadline) {
 
 bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
   if (screen.version() != blinkVersion_) {
-    blinking_ = picture::hasVisibleBlink(screen.cells(), font_);
+    blinking_ = picture::hasVisibleBlink(screen.cells(), *font_);
     blinkVersion_ = screen.version();
   }
   // The text cursor blinks in step with the blinking text. Only the cells
   // that changed are drawn again and copied to the canvas.
-  const auto& spans = updater_.update(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
+  const auto& spans = updater_.update(screen.cells(), *font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
   rects_.clear();
   for (const picture::PictureUpdater::Span& span : spans) {
-    const int x = span.firstCol * font_.width();
-    const int y = span.row * font_.height();
-    const int width = (span.lastCol - span.firstCol + 1) * font_.width();
-    for (int row = y; row < y + font_.height(); ++row) {
+    const int x = span.firstCol * font_->width();
+    const int y = span.row * font_->height();
+    const int width = (span.lastCol - span.firstCol + 1) * font_->width();
+    for (int row = y; row < y + font_->height(); ++row) {
       const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(image_.pitch()) + static_cast<std::size_t>(x) * 3;
       const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(x)) * 4;
       for (int i = 0; i < width; ++i) {
@@ -84,7 +92,7 @@ bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor
         rgba_[to + i * 4 + 3] = 255;
       }
     }
-    rects_.insert(rects_.end(), {x, y, width, font_.height()});
+    rects_.insert(rects_.end(), {x, y, width, font_->height()});
   }
   if (!rects_.empty()) {
     gd_page_show(rgba_.data(), image_.width, image_.height, rects_.data(),
@@ -150,6 +158,16 @@ EMSCRIPTEN_KEEPALIVE void gd_page_repaint() {
 
 EMSCRIPTEN_KEEPALIVE void gd_page_pad(int button, int down) {
   if (gd::web::WebHost* host = gd::web::WebHost::current()) host->gamepadButton(button, down != 0);
+}
+
+// Draws in the built-in font of this --font name from the next frame on; 0
+// when there is no such font or the program is not running.
+EMSCRIPTEN_KEEPALIVE int gd_page_font(const char* name) {
+  gd::web::WebHost* host = gd::web::WebHost::current();
+  const auto choice = gd::picture::fontNamed(name);
+  if (host == nullptr || !choice) return 0;
+  host->setFont(gd::picture::builtinFont(*choice));
+  return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void gd_page_named_key(const char* name) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's front end: the core's screen drawn into the page's canvas
-// with the same 8x16 glyphs and palette as the window, keys from the page's
+// with the same built-in glyphs and palette as the window, keys from the page's
 // key events and on-screen keys. The paced host below it keeps the time; every
 // wait gives the browser back its thread until a key or the deadline (the
 // program is suspended and resumed around it), so an idle tab does no work.
@@ -35,6 +35,9 @@ class WebHost final : public PacedHost {
   // A gamepad button (pad::Button's number) went down or up.
   void gamepadButton(int button, bool down);
 
+  // Draws in this font from the next frame on (the picture changes size).
+  void setFont(const picture::GlyphFont& font);
+
   // Shows the screen now (the page has just been laid out).
   void show() { showNow(); }
   // The canvas lost its picture: the whole screen is drawn at the next frame.
@@ -51,7 +54,7 @@ class WebHost final : public PacedHost {
   bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
   void deliver(const KeyAction& action, bool repeat);
 
-  const picture::GlyphFont& font_;
+  const picture::GlyphFont* font_;
   picture::Image image_;
   picture::PictureUpdater updater_;
   std::vector<uint8_t> rgba_;

@@ -8,6 +8,10 @@
 
 namespace gd {
 
+std::string FrontEnd::recordHeader() const {
+  return std::string("Recorded ") + where_ + "; replay with: glimmerdome --headless --keys FILE";
+}
+
 int runFrontEnd(FrontEnd& frontEnd, const CommonOptions& common, const AudioSettings& audio) {
   KeyFiles keyFiles;
   if (!keyFiles.open(common, frontEnd.recordHeader())) {
@@ -20,7 +24,10 @@ int runFrontEnd(FrontEnd& frontEnd, const CommonOptions& common, const AudioSett
   // standard error.
   machineOptions.soundClock = frontEnd.soundClock(audio);
   Machine machine(frontEnd.host(), std::move(machineOptions));
-  if (!frontEnd.open(machine, keyFiles)) return 2;
+  if (std::string error; !frontEnd.open(machine, keyFiles, error)) {
+    std::cerr << "glimmerdome: " << error << "\n";
+    return 2;
+  }
   // Whatever way the run ends, the front end hands its screen back.
   struct HandBack {
     FrontEnd& frontEnd;

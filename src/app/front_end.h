@@ -22,17 +22,21 @@ struct HeadlessSettings;
 // One front end's part of a run, in the order runFrontEnd calls it.
 class FrontEnd {
  public:
+  // where: as a recording's first line says it ("in a window").
+  explicit FrontEnd(const char* where) : where_(where) {}
   virtual ~FrontEnd() = default;
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
   // The first line of a recording made in this front end.
-  virtual const char* recordHeader() const = 0;
+  std::string recordHeader() const;
   // The key files could not be opened (already said on standard error).
   virtual void keyFilesRefused() {}
   virtual std::unique_ptr<SoundClock> soundClock(const AudioSettings& audio) { return makeSoundClock(audio); }
   // The host the machine is built on.
   virtual Host& host() = 0;
-  // Opens where the screen is shown; false after saying why. The key files
+  // Opens where the screen is shown; false with the reason. The key files
   // and the machine stay for the whole run.
-  virtual bool open(Machine& machine, KeyFiles& keyFiles) = 0;
+  virtual bool open(Machine& machine, KeyFiles& keyFiles, std::string& error) = 0;
   // Just before the program runs.
   virtual void start() {}
   // The run is over, however it ended: the screen where it was found, with
@@ -45,6 +49,9 @@ class FrontEnd {
   virtual int endSignal() const { return 0; }
   // The run ended by itself: its last screen stays until the player is done.
   virtual void holdFinalScreen() {}
+
+ private:
+  const char* where_;
 };
 
 // Plays the program in the front end; returns the exit status, or ends the

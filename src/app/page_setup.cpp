@@ -34,11 +34,8 @@ Machine* pageMachine = nullptr;  // while the program runs or holds its last scr
 class PageFrontEnd final : public FrontEnd {
  public:
   PageFrontEnd(const picture::GlyphFont& font, int speed)
-      : host_(font, speed > 0 ? speed : pacing::kDefaultSpeed) {}
+      : FrontEnd("on the web page"), host_(font, speed > 0 ? speed : pacing::kDefaultSpeed) {}
 
-  const char* recordHeader() const override {
-    return "Recorded on the web page; replay with: glimmerdome --headless --keys FILE";
-  }
   void keyFilesRefused() override {
     gd_page_status("The recording to play could not be read (see the browser's console).");
   }
@@ -47,7 +44,7 @@ class PageFrontEnd final : public FrontEnd {
     return std::make_unique<web::WebSoundClock>(audio.voice());
   }
   Host& host() override { return host_; }
-  bool open(Machine& machine, KeyFiles& keyFiles) override {
+  bool open(Machine& machine, KeyFiles& keyFiles, std::string&) override {
     pageKeyFiles = &keyFiles;
     pageMachine = &machine;
     host_.show();

@@ -57,18 +57,13 @@ namespace {
 class TerminalFrontEnd final : public FrontEnd {
  public:
   explicit TerminalFrontEnd(const TerminalOptions& options)
-      : options_(options), device_(STDIN_FILENO, STDOUT_FILENO), host_(device_, options_) {}
+      : FrontEnd("in the terminal"),
+        options_(options),
+        device_(STDIN_FILENO, STDOUT_FILENO),
+        host_(device_, options_) {}
 
-  const char* recordHeader() const override {
-    return "Recorded in the terminal; replay with: glimmerdome --headless --keys FILE";
-  }
   Host& host() override { return host_; }
-  bool open(Machine&, KeyFiles&) override {
-    std::string error;
-    if (device_.open(error)) return true;
-    std::cerr << "glimmerdome: " << error << "\n";
-    return false;
-  }
+  bool open(Machine&, KeyFiles&, std::string& error) override { return device_.open(error); }
   void start() override { host_.start(); }
   // The terminal as it was found, with the final screen left readable on it.
   void handBack(const TextScreen& screen) override {

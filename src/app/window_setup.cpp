@@ -64,16 +64,12 @@ namespace {
 class WindowFrontEnd final : public FrontEnd {
  public:
   WindowFrontEnd(const PictureSettings& look, const WindowOptions& options)
-      : host_(picture::builtinFont(look.fontChoice()), options) {}
+      : FrontEnd("in a window"), host_(picture::builtinFont(look.fontChoice()), options) {}
 
-  const char* recordHeader() const override {
-    return "Recorded in a window; replay with: glimmerdome --headless --keys FILE";
-  }
   Host& host() override { return host_; }
-  bool open(Machine&, KeyFiles&) override {
-    std::string error;
+  bool open(Machine&, KeyFiles&, std::string& error) override {
     if (host_.open(error)) return true;
-    std::cerr << "glimmerdome: cannot open a window (" << error << "); play in the terminal without --window\n";
+    error = "cannot open a window (" + error + "); play in the terminal without --window";
     return false;
   }
   int endSignal() const override { return window::WindowHost::endSignal(); }

@@ -64,7 +64,7 @@ class WindowHost final : public PacedHost {
   // no renderer).
   bool open(std::string& error);
 
-  // The signal (SIGTERM, SIGHUP, SIGINT) that closed the window, or 0.
+  // The signal that closed the window (see end_signals.h), or 0.
   static int endSignal();
   // The player closed the window or pressed the quit key.
   bool closedByPlayer() const { return closed_; }

@@ -9,7 +9,7 @@
 #include "console/text_screen.h"
 #include "frontends/picture/builtin_fonts.h"
 
-// The page's side (page_module.js): the canvas, and the sleep a key wakes.
+// The page's side (page.js): the canvas, and the sleep a key wakes.
 // `rects` holds `count` rectangles (x, y, width, height) of the picture to
 // copy to the canvas; the rest of the canvas already shows the picture.
 EM_JS(void, gd_page_show, (const uint8_t* rgba, int width, int height, const int32_t* rects, int count), {
@@ -39,16 +39,15 @@ WebHost::WebHost(const picture::GlyphFont& font, int passesPerSecond)
                              .quitGrace = std::chrono::milliseconds(0),
                              .seedTick = kPageSeedTick,
                              .seedStall = kPageSeedStall}),
-      font_(&font) {
-  setFont(font);
+      presenter_(font),
+      rgba_(static_cast<std::size_t>(picture::screenWidth(font)) * static_cast<std::size_t>(picture::screenHeight(font)) * 4) {
   currentHost = this;
 }
 
 void WebHost::setFont(const picture::GlyphFont& font) {
-  font_ = &font;
+  presenter_.setFont(font);
   rgba_.resize(static_cast<std::size_t>(picture::screenWidth(font)) * static_cast<std::size_t>(picture::screenHeight(font)) * 4);
-  blinkVersion_ = ~uint64_t{0};
-  repaint();
+  requestRepaint();
 }
 
 WebHost::~WebHost() {
@@ -70,35 +69,25 @@ void WebHost::sleepUntil(std::optional<Clock::time_point> deadline) {
 }
 
 bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
-  if (screen.version() != blinkVersion_) {
-    blinking_ = picture::hasVisibleBlink(screen.cells(), *font_);
-    blinkVersion_ = screen.version();
-  }
-  // The text cursor blinks in step with the blinking text. Only the cells
-  // that changed are drawn again and copied to the canvas.
-  const auto& spans = updater_.update(screen.cells(), *font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
+  const picture::Image& image = presenter_.image();
   rects_.clear();
-  for (const picture::PictureUpdater::Span& span : spans) {
-    const int x = span.firstCol * font_->width();
-    const int y = span.row * font_->height();
-    const int width = (span.lastCol - span.firstCol + 1) * font_->width();
-    for (int row = y; row < y + font_->height(); ++row) {
-      const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(image_.pitch()) + static_cast<std::size_t>(x) * 3;
-      const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(x)) * 4;
-      for (int i = 0; i < width; ++i) {
-        rgba_[to + i * 4] = image_.rgb[from + i * 3];
-        rgba_[to + i * 4 + 1] = image_.rgb[from + i * 3 + 1];
-        rgba_[to + i * 4 + 2] = image_.rgb[from + i * 3 + 2];
+  for (const picture::ScreenPresenter::Rect& r : presenter_.update(screen, blinkOn, cursor)) {
+    for (int row = r.y; row < r.y + r.height; ++row) {
+      const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(image.pitch()) + static_cast<std::size_t>(r.x) * 3;
+      const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(r.x)) * 4;
+      for (int i = 0; i < r.width; ++i) {
+        rgba_[to + i * 4] = image.rgb[from + i * 3];
+        rgba_[to + i * 4 + 1] = image.rgb[from + i * 3 + 1];
+        rgba_[to + i * 4 + 2] = image.rgb[from + i * 3 + 2];
         rgba_[to + i * 4 + 3] = 255;
       }
     }
-    rects_.insert(rects_.end(), {x, y, width, font_->height()});
+    rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
   }
   if (!rects_.empty()) {
-    gd_page_show(rgba_.data(), image_.width, image_.height, rects_.data(),
-                 static_cast<int>(rects_.size() / 4));
+    gd_page_show(rgba_.data(), image.width, image.height, rects_.data(), static_cast<int>(rects_.size() / 4));
   }
-  return blinking_ || cursor.shape != CursorShape::Hidden;
+  return presenter_.blinks(cursor);
 }
 
 void WebHost::deliver(const KeyAction& action, bool repeat) {

@@ -13,6 +13,7 @@
 #include "console/paced_host.h"
 #include "frontends/picture/glyph_font.h"
 #include "frontends/picture/rasterizer.h"
+#include "frontends/picture/screen_presenter.h"
 #include "frontends/web/web_keys.h"
 
 namespace gd::web {
@@ -42,7 +43,7 @@ class WebHost final : public PacedHost {
   void show() { showNow(); }
   // The canvas lost its picture: the whole screen is drawn at the next frame.
   void repaint() {
-    updater_.forget();
+    presenter_.forget();
     requestRepaint();
   }
   // After the program has ended: keeps its last screen, with the cursor at the
@@ -54,13 +55,9 @@ class WebHost final : public PacedHost {
   bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
   void deliver(const KeyAction& action, bool repeat);
 
-  const picture::GlyphFont* font_;
-  picture::Image image_;
-  picture::PictureUpdater updater_;
+  picture::ScreenPresenter presenter_;
   std::vector<uint8_t> rgba_;
   std::vector<int32_t> rects_;  // x, y, width, height of each part copied to the canvas
-  uint64_t blinkVersion_ = ~uint64_t{0};  // the screen blinking_ was found for
-  bool blinking_ = false;
 };
 
 }  // namespace gd::web

@@ -84,7 +84,8 @@ WindowHost::WindowHost(const picture::GlyphFont& font, const WindowOptions& opti
                              .frameInterval = options.frameInterval,
                              .quitGrace = std::chrono::milliseconds(0)}),
       font_(font),
-      options_(options) {}
+      options_(options),
+      presenter_(font) {}
 
 WindowHost::~WindowHost() {
   for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
@@ -376,20 +377,11 @@ void WindowHost::showTitleNotice(const char* title) {
 
 bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
   if (window_ == nullptr) return false;
-  if (screen.version() != blinkVersion_) {
-    blinking_ = picture::hasVisibleBlink(screen.cells(), font_);
-    blinkVersion_ = screen.version();
-  }
-  // The text cursor blinks in step with the blinking text.
-  const ScreenCursor shownCursor = blinkOn ? cursor : ScreenCursor{};
   const bool whole = !drawnOnce_;
-  // One rectangle for each row's stretch of redrawn cells.
   std::vector<SDL_Rect> parts;
-  for (const auto& span : updater_.update(screen.cells(), font_, blinkOn, shownCursor, image_)) {
-    const int cells = span.lastCol - span.firstCol + 1;
-    parts.push_back(SDL_Rect{span.firstCol * font_.width(), span.row * font_.height(), cells * font_.width(),
-                             font_.height()});
-    cellsRendered_ += static_cast<uint64_t>(cells);
+  for (const picture::ScreenPresenter::Rect& r : presenter_.update(screen, blinkOn, cursor)) {
+    parts.push_back(SDL_Rect{r.x, r.y, r.width, r.height});
+    cellsRendered_ += static_cast<uint64_t>(r.width / font_.width());
   }
   drawnOnce_ = true;
   ++rendered_;
@@ -398,7 +390,7 @@ bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCur
   } else if (!parts.empty()) {
     showParts(parts.data(), static_cast<int>(parts.size()));
   }
-  return blinking_ || cursor.shape != CursorShape::Hidden;
+  return presenter_.blinks(cursor);
 }
 
 namespace {
@@ -547,7 +539,7 @@ void WindowHost::showParts(const SDL_Rect* parts, int count) {
   std::vector<SDL_Rect> shown;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   for (int i = 0; i < count; ++i) {
-    if (auto r = copyScaled(image_, parts[i], surface, at, blended_)) shown.push_back(*r);
+    if (auto r = copyScaled(presenter_.image(), parts[i], surface, at, blended_)) shown.push_back(*r);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
@@ -560,7 +552,7 @@ void WindowHost::show() {
   const Placement& at = placement(surface->w, surface->h);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  copyScaled(image_, SDL_Rect{0, 0, image_.width, image_.height}, surface, at, blended_);
+  copyScaled(presenter_.image(), SDL_Rect{0, 0, presenter_.image().width, presenter_.image().height}, surface, at, blended_);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);
   if (gate_) gate_->touch();

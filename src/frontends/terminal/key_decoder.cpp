@@ -11,7 +11,8 @@
 namespace gd::term {
 namespace {
 
-using Kind = InputEvent::Kind;
+using pc::Action;
+using Kind = Action::Kind;
 
 // Keys without a character, as the terminal names them.
 enum class Fn : uint8_t {
@@ -95,7 +96,7 @@ constexpr int kLockBits = 64 | 128;  // Caps Lock, Num Lock: ignored
 constexpr uint8_t kEsc = 0x1B;
 
 // The PC key string of an Fn with modifiers, as the PC keyboard gave it.
-std::optional<InputEvent> fnEvent(Fn fn, int mods, bool repeat) {
+std::optional<Action> fnEvent(Fn fn, int mods, bool repeat) {
   mods &= ~kLockBits;
   if ((mods & ~(kShift | kCtrl)) != 0) return std::nullopt;  // Alt, Super ...: the game has none
   const bool shift = (mods & kShift) != 0;
@@ -104,11 +105,11 @@ std::optional<InputEvent> fnEvent(Fn fn, int mods, bool repeat) {
     const int n = static_cast<int>(fn) - static_cast<int>(Fn::F1);
     if (shift && ctrl) return std::nullopt;
     const int base = ctrl ? 94 : (shift ? 84 : scan::F1);  // PC: Shift+F1 84, Ctrl+F1 94
-    return InputEvent::press(Key::extended(static_cast<uint8_t>(base + n)), repeat);
+    return Action::press(Key::extended(static_cast<uint8_t>(base + n)), repeat);
   }
   if (fn == Fn::F12) {
     if (mods != 0) return std::nullopt;
-    return InputEvent::of(Kind::Quit);
+    return Action::of(Kind::Quit);
   }
   if (fn == Fn::F11) return std::nullopt;
   static constexpr std::array<uint8_t, 10> kPlain = {scan::Up,  scan::Down, scan::Right, scan::Left,
@@ -121,25 +122,25 @@ std::optional<InputEvent> fnEvent(Fn fn, int mods, bool repeat) {
   // Shift leaves these keys as they are, as it did on the PC.
   const uint8_t s = ctrl ? (shift ? 0 : kWithCtrl[i]) : kPlain[i];
   if (s == 0) return std::nullopt;
-  return InputEvent::press(Key::extended(s), repeat);
+  return Action::press(Key::extended(s), repeat);
 }
 
 // A typed character (Unicode) as a PC key: its code-page-437 code, or refused.
-std::optional<InputEvent> charEvent(char32_t cp, bool repeat) {
-  if (cp >= 32 && cp < 127) return InputEvent::press(Key::ch(static_cast<uint8_t>(cp)), repeat);
+std::optional<Action> charEvent(char32_t cp, bool repeat) {
+  if (cp >= 32 && cp < 127) return Action::press(Key::ch(static_cast<uint8_t>(cp)), repeat);
   if (cp < 0xA0) return std::nullopt;  // controls arrive as bytes, never as text
-  if (auto code = cp437::typedCode(cp)) return InputEvent::press(Key::ch(*code), repeat);
-  return InputEvent::of(Kind::Refused);
+  if (auto code = cp437::typedCode(cp)) return Action::press(Key::ch(*code), repeat);
+  return Action::of(Kind::Refused);
 }
 
 // A control byte (or Ctrl+letter) as the PC keyboard delivered it.
-std::optional<InputEvent> controlEvent(uint8_t b, bool repeat) {
+std::optional<Action> controlEvent(uint8_t b, bool repeat) {
   switch (b) {
     case 0: return std::nullopt;  // Ctrl+Space: no PC character
-    case 3: return InputEvent::of(Kind::Break);
-    case 26: return InputEvent::of(Kind::Suspend);
-    case 127: return InputEvent::press(Key::ch(8), repeat);  // Backspace
-    default: return InputEvent::press(Key::ch(b), repeat);
+    case 3: return Action::of(Kind::Break);
+    case 26: return Action::of(Kind::Suspend);
+    case 127: return Action::press(Key::ch(8), repeat);  // Backspace
+    default: return Action::press(Key::ch(b), repeat);
   }
 }
 
@@ -182,7 +183,7 @@ Params parseParams(std::string_view text) {
 }
 
 // The kitty protocol's "CSI key[:shifted] ; mods[:event] ; text u".
-std::optional<InputEvent> kittyKey(const Params& p) {
+std::optional<Action> kittyKey(const Params& p) {
   const int key = p.get(0);
   const int shifted = p.get(0, 1);
   const int mods = (p.get(1, 0, 1) - 1) & ~kLockBits;
@@ -193,27 +194,27 @@ std::optional<InputEvent> kittyKey(const Params& p) {
     if (k.kitty != key) continue;
     if (k.text == 0) return fnEvent(k.fn, mods, repeat);
     if ((mods & ~kShift) != 0) return std::nullopt;
-    return InputEvent::press(Key::ch(static_cast<uint8_t>(k.text)), repeat);
+    return Action::press(Key::ch(static_cast<uint8_t>(k.text)), repeat);
   }
   if ((mods & ~(kShift | kCtrl)) != 0) return std::nullopt;  // Alt, Super, ...
   const bool ctrl = (mods & kCtrl) != 0;
   const bool shift = (mods & kShift) != 0;
   switch (key) {
-    case 27: return InputEvent::press(Key::ch(27), repeat);
-    case 13: return InputEvent::press(Key::ch(ctrl ? 10 : 13), repeat);
-    case 9: return shift ? std::nullopt : std::optional(InputEvent::press(Key::ch(9), repeat));
-    case 127: return InputEvent::press(Key::ch(ctrl ? 127 : 8), repeat);
+    case 27: return Action::press(Key::ch(27), repeat);
+    case 13: return Action::press(Key::ch(ctrl ? 10 : 13), repeat);
+    case 9: return shift ? std::nullopt : std::optional(Action::press(Key::ch(9), repeat));
+    case 127: return Action::press(Key::ch(ctrl ? 127 : 8), repeat);
     default: break;
   }
   if (ctrl) {
     if (shift) return std::nullopt;
     if (key >= 'a' && key <= 'z') return controlEvent(static_cast<uint8_t>(key - 'a' + 1), repeat);
     switch (key) {
-      case '[': return InputEvent::press(Key::ch(27), repeat);
-      case '\\': return InputEvent::press(Key::ch(28), repeat);
-      case ']': return InputEvent::press(Key::ch(29), repeat);
-      case '6': return InputEvent::press(Key::ch(30), repeat);
-      case '-': return InputEvent::press(Key::ch(31), repeat);
+      case '[': return Action::press(Key::ch(27), repeat);
+      case '\\': return Action::press(Key::ch(28), repeat);
+      case ']': return Action::press(Key::ch(29), repeat);
+      case '6': return Action::press(Key::ch(30), repeat);
+      case '-': return Action::press(Key::ch(31), repeat);
       default: return std::nullopt;
     }
   }
@@ -229,7 +230,7 @@ std::optional<InputEvent> kittyKey(const Params& p) {
   return charEvent(cp, repeat);
 }
 
-std::optional<InputEvent> sequenceKey(char intro, const Params& p, char final) {
+std::optional<Action> sequenceKey(char intro, const Params& p, char final) {
   int number = intro == 'O' ? 0 : p.get(0);
   // Letter finals carry "1" only to make room for modifiers.
   if (final != '~' && number == 1) number = 0;
@@ -262,7 +263,7 @@ struct Step {
   bool overlong = false;
 };
 
-Step decodeCsi(std::string_view s, std::size_t start, std::vector<InputEvent>& out) {
+Step decodeCsi(std::string_view s, std::size_t start, std::vector<Input>& out) {
   // s[start] is the byte after "ESC [".
   std::size_t i = start;
   if (i >= s.size()) return {0};
@@ -283,23 +284,23 @@ Step decodeCsi(std::string_view s, std::size_t start, std::vector<InputEvent>& o
   const auto final = static_cast<uint8_t>(s[i]);
   if (!isFinal(final)) return {i};  // broken off by a control byte: drop what came before it
   const Params p = parseParams(s.substr(paramStart, paramEnd - paramStart));
-  std::optional<InputEvent> e;
+  std::optional<Input> e;
   if (marker == '?') {
-    if (final == 'u' && intermediate == 0) e = InputEvent::of(Kind::KittyFlags, p.get(0));
-    if (final == 'c' && intermediate == 0) e = InputEvent::of(Kind::DeviceAttributes);
+    if (final == 'u' && intermediate == 0) e = Report{Report::Kind::KittyFlags, p.get(0)};
+    if (final == 'c' && intermediate == 0) e = Report{Report::Kind::DeviceAttributes};
     if (final == 'y' && intermediate == '$' && p.get(0) == 2026) {
-      e = InputEvent::of(Kind::SyncModeReport, p.get(1));
+      e = Report{Report::Kind::SyncModeReport, p.get(1)};
     }
   } else if (marker == 0 && intermediate == 0 && final == '~' && p.count == 1 && p.get(0) == 200) {
-    e = InputEvent::of(Kind::PasteStart);
+    e = Report{Report::Kind::PasteStart};
   } else if (marker == 0 && intermediate == 0) {
-    e = final == 'u' ? kittyKey(p) : sequenceKey('[', p, static_cast<char>(final));
+    if (auto key = final == 'u' ? kittyKey(p) : sequenceKey('[', p, static_cast<char>(final))) e = *key;
   }
   if (e) out.push_back(*e);
   return {i + 1};
 }
 
-Step decodeSs3(std::string_view s, std::size_t start, std::vector<InputEvent>& out) {
+Step decodeSs3(std::string_view s, std::size_t start, std::vector<Input>& out) {
   std::size_t i = start;
   while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ';')) ++i;
   if (i - start + 2 >= kMaxSequence) return {start - 2 + kMaxSequence, true};
@@ -309,7 +310,7 @@ Step decodeSs3(std::string_view s, std::size_t start, std::vector<InputEvent>& o
   const Params p = parseParams(s.substr(start, i - start));
   for (const KeypadKey& k : kKeypad) {
     if (k.ss3 == static_cast<char>(final)) {
-      out.push_back(InputEvent::press(Key::ch(static_cast<uint8_t>(k.text))));
+      out.push_back(Action::press(Key::ch(static_cast<uint8_t>(k.text))));
       return {i + 1};
     }
   }
@@ -318,7 +319,7 @@ Step decodeSs3(std::string_view s, std::size_t start, std::vector<InputEvent>& o
 }
 
 // One UTF-8 character; invalid bytes are dropped one at a time.
-Step decodeUtf8(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
+Step decodeUtf8(std::string_view s, std::size_t i, std::vector<Input>& out) {
   const auto lead = static_cast<uint8_t>(s[i]);
   std::size_t len = 0;
   char32_t cp = 0;
@@ -346,7 +347,7 @@ Step decodeUtf8(std::string_view s, std::size_t i, std::vector<InputEvent>& out)
 
 // Decodes the item at position i; returns the position after it, or 0 when
 // the bytes so far are an unfinished prefix.
-Step decodeAt(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
+Step decodeAt(std::string_view s, std::size_t i, std::vector<Input>& out) {
   const auto b = static_cast<uint8_t>(s[i]);
   if (b == kEsc) {
     if (i + 1 >= s.size()) return {0};
@@ -359,7 +360,7 @@ Step decodeAt(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
       std::size_t last = i + 1;
       while (last + 1 < s.size() && static_cast<uint8_t>(s[last + 1]) == kEsc) ++last;
       if (last + 1 >= s.size()) return {0};
-      std::vector<InputEvent> ignored;
+      std::vector<Input> ignored;
       return decodeAt(s, last, ignored);
     }
     // Alt+key: the PC game has no use for it; drop both bytes.
@@ -370,7 +371,7 @@ Step decodeAt(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
     return {i + 1};
   }
   if (b < 0x80) {
-    out.push_back(InputEvent::press(Key::ch(b)));
+    out.push_back(Action::press(Key::ch(b)));
     return {i + 1};
   }
   return decodeUtf8(s, i, out);
@@ -381,7 +382,7 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 // One character of a bracketed paste at position i, or its end marker (which
 // clears `pasting`). Controls come as their codes; an ESC that does not start
 // the end marker is dropped, so pasted text never acts as a key sequence.
-Step decodePasted(std::string_view s, std::size_t i, std::vector<InputEvent>& out, bool& pasting) {
+Step decodePasted(std::string_view s, std::size_t i, std::vector<Input>& out, bool& pasting) {
   const auto b = static_cast<uint8_t>(s[i]);
   if (b == kEsc) {
     const std::string_view rest = s.substr(i);
@@ -394,20 +395,21 @@ Step decodePasted(std::string_view s, std::size_t i, std::vector<InputEvent>& ou
   }
   if (b == 0x7F) return {i + 1};
   if (b < 0x80) {
-    out.push_back(InputEvent::pasted(Key::ch(b)));
+    out.push_back(Pasted{Key::ch(b)});
     return {i + 1};
   }
-  std::vector<InputEvent> typed;
+  std::vector<Input> typed;
   const Step next = decodeUtf8(s, i, typed);
-  for (const InputEvent& e : typed) {
-    if (e.kind == Kind::Press) out.push_back(InputEvent::pasted(e.key));  // no code: dropped
+  for (const Input& e : typed) {
+    const auto* key = std::get_if<Action>(&e);
+    if (key != nullptr && key->kind == Kind::Press) out.push_back(Pasted{key->key});  // no code: dropped
   }
   return next;
 }
 
 }  // namespace
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
+void KeyDecoder::feed(std::string_view bytes, std::vector<Input>& out) {
   held_.append(bytes);
   std::size_t pos = 0;
   while (pos < held_.size()) {
@@ -432,12 +434,12 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
     if (next.used == 0) break;
     pos = next.used;
     discarding_ = next.overlong;
-    pasting_ = out.size() > before && out.back().kind == Kind::PasteStart;
+    pasting_ = out.size() > before && out.back() == Input{Report{Report::Kind::PasteStart}};
   }
   held_.erase(0, pos);
 }
 
-void KeyDecoder::expire(std::vector<InputEvent>& out) {
+void KeyDecoder::expire(std::vector<Input>& out) {
   discarding_ = false;
   if (std::exchange(pasting_, false)) {
     held_.clear();
@@ -447,7 +449,7 @@ void KeyDecoder::expire(std::vector<InputEvent>& out) {
   // A lone ESC is the Esc key; anything longer that never finished is an
   // unknown sequence (or a broken character) and is dropped whole.
   if (held_.size() == 1 && static_cast<uint8_t>(held_[0]) == kEsc) {
-    out.push_back(InputEvent::press(Key::ch(27)));
+    out.push_back(Action::press(Key::ch(27)));
   }
   held_.clear();
 }

@@ -49,7 +49,6 @@ class WebHost final : public PacedHost {
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
   bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
-  void deliver(const KeyAction& action, bool repeat);
 
   const picture::GlyphFont& font_;
   picture::Image image_;

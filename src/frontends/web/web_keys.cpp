@@ -11,10 +11,11 @@
 namespace gd::web {
 namespace {
 
-using Kind = KeyAction::Kind;
+using pc::Action;
+using Kind = Action::Kind;
 
-KeyAction press(Key key) { return {Kind::Press, key}; }
-KeyAction of(Kind kind) { return {kind, Key{}}; }
+Action press(Key key) { return Action::press(key); }
+Action of(Kind kind) { return Action::of(kind); }
 
 // The editing block's key names (the keypad's keys with Num Lock off come
 // named as these).
@@ -30,7 +31,7 @@ constexpr EditingName kEditingNames[] = {
     {"Insert", pc::EditingKey::Ins},       {"Delete", pc::EditingKey::Del},
 };
 
-KeyAction pressed(const std::optional<Key>& key) { return key ? press(*key) : of(Kind::None); }
+Action pressed(const std::optional<Key>& key) { return key ? press(*key) : of(Kind::None); }
 
 // The one character a key name types, or nothing when it names no character
 // ("Shift", "Dead", "Unidentified", text of several characters).
@@ -42,7 +43,7 @@ std::optional<char32_t> singleCharacter(std::string_view key) {
 }
 
 // Ctrl with a letter or one of the signs that had a control code on the PC.
-KeyAction controlKey(char32_t c) {
+Action controlKey(char32_t c) {
   const std::optional<uint8_t> code = pc::controlCode(c);
   if (!code) return of(Kind::None);
   return *code == pc::kCtrlC ? of(Kind::Break) : press(Key::ch(*code));
@@ -77,7 +78,7 @@ bool browserKey(std::string_view key, Modifiers mods) {
 
 }  // namespace
 
-KeyAction mapKeyEvent(std::string_view key, Modifiers mods) {
+Action mapKeyEvent(std::string_view key, Modifiers mods) {
   // Ctrl+Break comes as "Cancel"; Pause alone was Ctrl+Break's twin on the PC.
   if (key == "Pause" || key == "Cancel") return of(Kind::Break);
   if (mods.meta) return of(Kind::None);  // the system's and the browser's
@@ -106,7 +107,7 @@ KeyAction mapKeyEvent(std::string_view key, Modifiers mods) {
   return of(Kind::None);
 }
 
-KeyAction mapKeyName(std::string_view name) {
+Action mapKeyName(std::string_view name) {
   const std::optional<headless::ScriptKey> k = headless::keyByName(std::string(name));
   if (!k) return of(Kind::None);
   return k->isBreak ? of(Kind::Break) : press(k->key);

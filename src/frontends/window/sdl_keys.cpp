@@ -9,10 +9,11 @@
 namespace gd::window {
 namespace {
 
-using Kind = KeyAction::Kind;
+using pc::Action;
+using Kind = Action::Kind;
 
-KeyAction press(Key key) { return {Kind::Press, key}; }
-KeyAction of(Kind kind) { return {kind, Key{}}; }
+Action press(Key key) { return Action::press(key); }
+Action of(Kind kind) { return Action::of(kind); }
 
 // The editing block's keys, and the same keys on the keypad with Num Lock off.
 struct EditingSym {
@@ -33,7 +34,7 @@ constexpr EditingSym kEditingSyms[] = {
     {SDLK_DELETE, SDLK_KP_PERIOD, pc::EditingKey::Del},
 };
 
-std::optional<KeyAction> editingKey(SDL_Keycode sym, bool numLock, bool shift, bool ctrl) {
+std::optional<Action> editingKey(SDL_Keycode sym, bool numLock, bool shift, bool ctrl) {
   for (const EditingSym& k : kEditingSyms) {
     if (sym != k.sym && (numLock || sym != k.keypad)) continue;
     const std::optional<Key> key = pc::editingKey(k.key, shift, ctrl);
@@ -43,7 +44,7 @@ std::optional<KeyAction> editingKey(SDL_Keycode sym, bool numLock, bool shift, b
 }
 
 // Ctrl with a letter or one of the signs that had a control code on the PC.
-KeyAction controlKey(SDL_Keycode sym) {
+Action controlKey(SDL_Keycode sym) {
   // SDL's key codes for these keys are their characters.
   if (sym < 0 || sym > 127) return of(Kind::None);
   const std::optional<uint8_t> code = pc::controlCode(static_cast<char32_t>(sym));
@@ -53,7 +54,7 @@ KeyAction controlKey(SDL_Keycode sym) {
 
 }  // namespace
 
-KeyAction mapKeyDown(SDL_Keycode sym, uint16_t mods) {
+Action mapKeyDown(SDL_Keycode sym, uint16_t mods) {
   const bool shift = (mods & KMOD_SHIFT) != 0;
   const bool ctrl = (mods & KMOD_CTRL) != 0;
   const bool alt = (mods & (KMOD_ALT | KMOD_MODE)) != 0;

@@ -8,11 +8,12 @@
 namespace gd::window {
 namespace {
 
-using Kind = KeyAction::Kind;
+using pc::Action;
+using Kind = Action::Kind;
 
-KeyAction ch(uint8_t c) { return {Kind::Press, Key::ch(c)}; }
-KeyAction ext(uint8_t s) { return {Kind::Press, Key::extended(s)}; }
-KeyAction of(Kind k) { return {k, Key{}}; }
+Action ch(uint8_t c) { return Action::press(Key::ch(c)); }
+Action ext(uint8_t s) { return Action::press(Key::extended(s)); }
+Action of(Kind k) { return Action::of(k); }
 
 TEST(SdlKeys, KeyEventsGiveThePcKeyStrings) {
   constexpr uint16_t none = KMOD_NONE, shift = KMOD_LSHIFT, ctrl = KMOD_LCTRL, rctrl = KMOD_RCTRL,
@@ -20,7 +21,7 @@ TEST(SdlKeys, KeyEventsGiveThePcKeyStrings) {
   const struct {
     SDL_Keycode sym;
     uint16_t mods;
-    KeyAction want;
+    Action want;
   } cases[] = {
       // Arrows and the editing block; Shift and Caps Lock leave them alone.
       {SDLK_UP, none, ext(72)},          {SDLK_DOWN, none, ext(80)},
@@ -65,7 +66,7 @@ TEST(SdlKeys, KeyEventsGiveThePcKeyStrings) {
       {SDLK_F1, KMOD_LGUI, of(Kind::None)},
   };
   for (const auto& c : cases) {
-    const KeyAction got = mapKeyDown(c.sym, c.mods);
+    const Action got = mapKeyDown(c.sym, c.mods);
     EXPECT_EQ(got, c.want) << SDL_GetKeyName(c.sym) << " mods " << c.mods << ": kind "
                            << int(got.kind) << " code " << int(got.key.code) << " scan "
                            << int(got.key.scan);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "console/pc_keys.h"
+
 namespace gd::headless {
 namespace {
 
@@ -14,12 +16,12 @@ struct NamedKey {
 };
 
 const std::array kNamedKeys = {
-    NamedKey{"Enter", {Key::ch(13)}},
+    NamedKey{"Enter", {Key::ch(pc::kEnter)}},
     NamedKey{"Space", {Key::ch(32)}},
-    NamedKey{"Esc", {Key::ch(27)}},
-    NamedKey{"Tab", {Key::ch(9)}},
-    NamedKey{"Backspace", {Key::ch(8)}},
-    NamedKey{"Ctrl+C", {Key::ch(3)}},
+    NamedKey{"Esc", {Key::ch(pc::kEsc)}},
+    NamedKey{"Tab", {Key::ch(pc::kTab)}},
+    NamedKey{"Backspace", {Key::ch(pc::kBackspace)}},
+    NamedKey{"Ctrl+C", {Key::ch(pc::kCtrlC)}},
     NamedKey{"Up", {Key::extended(scan::Up)}},
     NamedKey{"Down", {Key::extended(scan::Down)}},
     NamedKey{"Left", {Key::extended(scan::Left)}},

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Turns the bytes a terminal sends into PC keys: one table of the escape
-// sequences that xterm, VTE, kitty, alacritty, tmux and the Linux console send,
-// the kitty keyboard protocol, UTF-8 text mapped onto code page 437, and the
-// terminal's answers to our queries. Pure: no clock, no file descriptors.
+// Turns the bytes a terminal sends into PC keys: a tokenizer of the escape
+// sequences that xterm, VTE, kitty, alacritty, tmux and the Linux console send
+// (the kitty keyboard protocol included), of UTF-8 text, and of the terminal's
+// answers to our queries. It only names the keys; what they give is the PC
+// key table's (console/pc_keys). Pure: no clock, no file descriptors.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // signs, space, keypad digits with Num Lock) are left to SDL's text events so
 // that Shift, Caps Lock and the keyboard layout come out right; the rest (the
 // editing and function keys, Enter, Backspace, Tab, Esc, Ctrl with a letter)
-// are mapped here from their key codes.
+// are named here from their key codes and given as the PC key table says.
 #pragma once
 #include <cstdint>
 #include <string_view>

@@ -289,29 +289,18 @@ Step decodeSs3(std::string_view s, std::size_t start, std::vector<Input>& out) {
 
 // One UTF-8 character; invalid bytes are dropped one at a time.
 Step decodeUtf8(std::string_view s, std::size_t i, std::vector<Input>& out) {
-  const auto lead = static_cast<uint8_t>(s[i]);
-  std::size_t len = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    cp = lead & 0x07;
-  } else {
-    return {i + 1};  // a stray continuation or an impossible byte
+  std::size_t next = i;
+  const cp437::CodePoint c = cp437::nextCodePoint(s, next);
+  switch (c.status) {
+    case cp437::CodePoint::Status::Incomplete:
+      return {0};
+    case cp437::CodePoint::Status::Bad:
+      return {i + 1};
+    case cp437::CodePoint::Status::Ok:
+      emit(out, pc::typed(c.value));
+      return {next};
   }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return {0};
-    const auto c = static_cast<uint8_t>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return {i + 1};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  emit(out, pc::typed(cp));
-  return {i + len};
+  return {i + 1};
 }
 
 // Decodes the item at position i; returns the position after it, or 0 when

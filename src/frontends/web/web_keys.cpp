@@ -55,8 +55,9 @@ std::optional<Named> named(std::string_view key) {
 std::optional<char32_t> singleCharacter(std::string_view key) {
   if (key.empty()) return std::nullopt;
   std::size_t i = 0;
-  const std::optional<char32_t> cp = cp437::nextCodePoint(key, i);
-  return i == key.size() ? cp : std::nullopt;
+  const cp437::CodePoint c = cp437::nextCodePoint(key, i);
+  if (!c.ok() || i != key.size()) return std::nullopt;
+  return c.value;
 }
 
 // The browser's keys that the game has no use for: reload (F5 with or

@@ -65,10 +65,10 @@ std::vector<uint8_t> mapText(std::string_view utf8) {
   std::vector<uint8_t> codes;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const std::optional<char32_t> decoded = cp437::nextCodePoint(utf8, i);
-    if (!decoded) continue;
+    const cp437::CodePoint decoded = cp437::nextCodePoint(utf8, i);
+    if (!decoded.ok()) continue;
     // A character with no code is left out (no refusal beep in the window).
-    const pc::Action typed = pc::typed(*decoded);
+    const pc::Action typed = pc::typed(decoded.value);
     if (typed.kind == pc::Action::Kind::Press) codes.push_back(typed.key.code);
   }
   return codes;

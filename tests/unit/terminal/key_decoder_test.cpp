@@ -99,6 +99,10 @@ const std::vector<Case>& cases() {
       {"glyphs of control codes", "\xe2\x86\x90\xe2\x99\xa5\xe2\x8c\x82",
        {of(Act::Refused), of(Act::Refused), of(Act::Refused)}},
       {"broken utf-8 dropped", "\xc3(", {ch('(')}},
+      // Forms UTF-8 forbids are dropped, never read as what they disguise.
+      {"overlong form of A", "\xe0\x81\x81", {}},
+      {"utf-16 surrogate", "\xed\xa0\x80", {}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", {}},
       // Unknown sequences are dropped whole, never leaked as characters.
       {"unknown csi", "\x1b[99;7zx", {ch('x')}},
       {"alt+x", "\x1bxy", {ch('y')}},

@@ -90,6 +90,7 @@ TEST(SdlKeys, TextBecomesCodePage437Codes) {
       {"\x7F\x1B", {}},               // control characters come as keys
       {"\xC3", {}},                   // a broken character
       {"\xFF" "A", {'A'}},
+      {"\xE0\x81\x81", {}},         // an overlong form of A
   };
   for (const auto& c : cases) EXPECT_EQ(mapText(c.utf8), c.codes) << c.utf8;
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One key pressed in the terminal, the window and the page gives the same PC
 // key: one table of keys, each as the three front ends receive it.
-#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,22 +11,14 @@
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/web/web_keys.h"
 #include "frontends/window/sdl_keys.h"
-
-namespace gd::pc {
-void PrintTo(const Action& a, std::ostream* os) {
-  *os << "{kind " << static_cast<int>(a.kind) << ", code " << static_cast<int>(a.key.code) << ", scan "
-      << static_cast<int>(a.key.scan) << (a.repeat ? ", repeat}" : "}");
-}
-}  // namespace gd::pc
+#include "support/pc_actions.h"
 
 namespace gd {
 namespace {
 
 using pc::Action;
+using namespace pc::test;
 using Kind = Action::Kind;
-
-Action ch(uint8_t c) { return Action::press(Key::ch(c)); }
-Action ext(uint8_t s) { return Action::press(Key::extended(s)); }
 
 // What the terminal makes of bytes that hold one key (nothing: no input).
 Action fromTerminal(const std::string& bytes) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pc_actions.h"
+
 namespace gd::term {
 namespace {
 

@@ -2,16 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "frontends/web/web_keys.h"
+#include "support/pc_actions.h"
 
 namespace gd::web {
 namespace {
 
 using pc::Action;
+using namespace pc::test;
 using Kind = Action::Kind;
-
-Action ch(uint8_t c) { return Action::press(Key::ch(c)); }
-Action ext(uint8_t s) { return Action::press(Key::extended(s)); }
-Action of(Kind k) { return Action::of(k); }
 
 TEST(WebKeys, KeyEventsGiveThePcKeys) {
   const Modifiers none{}, shift{.shift = true}, ctrl{.ctrl = true}, alt{.alt = true},

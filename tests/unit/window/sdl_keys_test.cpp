@@ -4,16 +4,14 @@
 #include <SDL_keyboard.h>
 
 #include "frontends/window/sdl_keys.h"
+#include "support/pc_actions.h"
 
 namespace gd::window {
 namespace {
 
 using pc::Action;
+using namespace pc::test;
 using Kind = Action::Kind;
-
-Action ch(uint8_t c) { return Action::press(Key::ch(c)); }
-Action ext(uint8_t s) { return Action::press(Key::extended(s)); }
-Action of(Kind k) { return Action::of(k); }
 
 TEST(SdlKeys, KeyEventsGiveThePcKeyStrings) {
   constexpr uint16_t none = KMOD_NONE, shift = KMOD_LSHIFT, ctrl = KMOD_LCTRL, rctrl = KMOD_RCTRL,

@@ -124,6 +124,7 @@ const std::vector<Case>& cases() {
       {"kitty repeat", "\x1b[1;1:2C", {rep(Key::extended(scan::Right))}},
       {"kitty release", "\x1b[1;1:3C\x1b[108;1:3u", {}},
       {"kitty ctrl+c", "\x1b[99;5u", {of(Act::Break)}},
+      {"kitty ctrl+c held", "\x1b[99;5:2u", {Input{pc::Action{Act::Break, Key{}, true}}}},
       {"kitty ctrl+z", "\x1b[122;5u", {of(Act::Suspend)}},
       {"kitty enter esc tab bs", "\x1b[13u\x1b[27u\x1b[9u\x1b[127u", {ch(13), ch(27), ch(9), ch(8)}},
       {"kitty ctrl+backspace", "\x1b[127;5u", {ch(127)}},

@@ -90,26 +90,14 @@ bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor
   return presenter_.blinks(cursor);
 }
 
-void WebHost::deliver(const KeyAction& action, bool repeat) {
-  switch (action.kind) {
-    case KeyAction::Kind::None:
-      return;
-    case KeyAction::Kind::Break:
-      if (!repeat) breakKey();
-      return;
-    case KeyAction::Kind::Press:
-      key(action.key, repeat);
-      return;
-  }
-}
-
 bool WebHost::keyEvent(std::string_view name, Modifiers mods, bool repeat) {
-  const KeyAction action = mapKeyEvent(name, mods);
-  deliver(action, repeat);
-  return action.kind != KeyAction::Kind::None;
+  pc::Action action = mapKeyEvent(name, mods);
+  action.repeat = repeat;
+  deliver(action);
+  return action.kind != pc::Action::Kind::None;
 }
 
-void WebHost::namedKey(std::string_view name) { deliver(mapKeyName(name), false); }
+void WebHost::namedKey(std::string_view name) { deliver(mapKeyName(name)); }
 
 void WebHost::gamepadButton(int button, bool down) {
   if (button < 0 || button > static_cast<int>(pad::Button::Back)) return;
@@ -137,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE int gd_page_key(const char* key, int flags) {
                                 .ctrl = (flags & kCtrl) != 0,
                                 .alt = (flags & kAlt) != 0,
                                 .meta = (flags & kMeta) != 0};
-  if (host == nullptr) return gd::web::mapKeyEvent(key, mods).kind != gd::web::KeyAction::Kind::None;
+  if (host == nullptr) return gd::web::mapKeyEvent(key, mods).kind != gd::pc::Action::Kind::None;
   return host->keyEvent(key, mods, (flags & kRepeat) != 0) ? 1 : 0;
 }
 

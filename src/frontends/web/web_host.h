@@ -53,7 +53,6 @@ class WebHost final : public PacedHost {
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
   bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
-  void deliver(const KeyAction& action, bool repeat);
 
   picture::ScreenPresenter presenter_;
   std::vector<uint8_t> rgba_;

@@ -239,7 +239,11 @@ void WindowHost::handle(const SDL_Event& e) {
       if (gate_) gate_->touch();
       lastKeyRepeat_ = e.key.repeat != 0;
       dropText_ = focusArrived_;
-      if (!focusArrived_) deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
+      if (!focusArrived_) {
+        pc::Action action = mapKeyDown(e.key.keysym.sym, e.key.keysym.mod);
+        action.repeat = lastKeyRepeat_;
+        deliver(action);
+      }
       break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -255,7 +259,7 @@ void WindowHost::handle(const SDL_Event& e) {
         break;
       }
       for (uint8_t code : mapText(e.text.text)) {
-        deliver(KeyAction{KeyAction::Kind::Press, Key::ch(code)}, lastKeyRepeat_);
+        deliver(pc::Action::press(Key::ch(code), lastKeyRepeat_));
       }
       lastKeyRepeat_ = false;
       break;
@@ -314,24 +318,9 @@ void WindowHost::handlePad(const SDL_Event& e) {
   }
 }
 
-void WindowHost::deliver(const KeyAction& action, bool repeat) {
-  using Kind = KeyAction::Kind;
-  switch (action.kind) {
-    case Kind::None:
-      return;
-    case Kind::Quit:
-      close();
-      return;
-    case Kind::ToggleFullscreen:
-      if (!repeat) toggleFullscreen();
-      return;
-    case Kind::Break:
-      if (!repeat) breakKey();
-      return;
-    case Kind::Press:
-      key(action.key, repeat);
-      return;
-  }
+void WindowHost::hostAction(pc::Action::Kind kind, bool repeat) {
+  if (kind == pc::Action::Kind::Quit) close();
+  if (kind == pc::Action::Kind::ToggleFullscreen && !repeat) toggleFullscreen();
 }
 
 void WindowHost::toggleFullscreen() {

@@ -89,7 +89,7 @@ class WindowHost final : public PacedHost {
   bool queuedInClient() const;
   void fetchEvents();
   void handle(const SDL_Event& e);
-  void deliver(const KeyAction& action, bool repeat);
+  void hostAction(pc::Action::Kind kind, bool repeat) override;
   // Gamepads: plugged in and out, buttons, the left stick; held directions.
   void handlePad(const SDL_Event& e);
   void close();

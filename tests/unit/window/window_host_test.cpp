@@ -281,11 +281,12 @@ TEST_F(WindowHostTest, AGamepadTypesALine) {
           SDL_JoystickSetVirtualButton(stick, step, on ? 1 : 0);
         }
       };
+      // Each press and each gap is long enough for the host to look on a busy machine.
       for (int step : c.presses) {
         press(step, true);
-        std::this_thread::sleep_for(80ms);
+        std::this_thread::sleep_for(150ms);
         press(step, false);
-        std::this_thread::sleep_for(80ms);
+        std::this_thread::sleep_for(150ms);
       }
       // A line that is never answered ends the run rather than the test's time.
       for (int i = 0; i < 500 && !answered; ++i) std::this_thread::sleep_for(10ms);

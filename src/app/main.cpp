@@ -16,6 +16,7 @@
 #include "app/headless_setup.h"
 #ifdef GLIMMER_HAVE_SUBMIT
 #include "app/submit.h"
+#include "app/watch.h"
 #endif
 #include "app/program.h"
 #ifdef GLIMMER_NODE_RUNNER
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
 #ifdef GLIMMER_HAVE_SUBMIT
   SubmitSettings submit;
   addSubmitOptions(app, submit);
+  WatchSettings watch;
+  addWatchOptions(app, watch);
 #endif
 #ifdef GLIMMER_HAVE_TERMINAL
   addTerminalOptions(app, terminal);
@@ -242,6 +245,17 @@ int main(int argc, char** argv) {
     if (printScores) return printBestTen(common, std::cout);
 #ifdef GLIMMER_HAVE_SUBMIT
     if (!submit.file.empty()) return submitRecording(submit);
+    // A watched game plays as a key script does: the front ends take it alike.
+    std::unique_ptr<KeyPlayer> watchStream;
+    if (!watch.url.empty()) {
+      if (!common.keysPath.empty()) {
+        std::cerr << "glimmerdome: --watch and --keys: give one of them\n";
+        return 2;
+      }
+      watchStream = openWatch(watch);
+      common.keysPath = watch.url;
+      common.keyStream = watchStream.get();
+    }
 #endif
     if (headlessSettings.enabled) {
       if (common.keysPath.empty()) {

@@ -9,6 +9,9 @@
 // --idle-mb streams M MiB of "idle 1" lines in 60 KB chunks instead of the
 // script (enough to fill a stalled viewer's buffers).
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <utility>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -176,12 +179,14 @@ int main(int argc, char** argv) {
   const auto [cpuBefore, peakBefore] = serverUsage(o.serverPid);
 
   const auto streamStart = Clock::now();
+  bool failed = false;
   for (std::size_t seq = 0; seq < chunks.size(); ++seq) {
     auto res = request(o.port, http::verb::post, "/api/live/" + id + "/steps?seq=" + std::to_string(seq), chunks[seq],
                        token);
     if (res.result_int() != 200) {
       std::cerr << "live_load: chunk " << seq << ": " << res.result_int() << " " << res.body() << "\n";
-      return 1;
+      failed = true;
+      break;
     }
     if (o.intervalMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.intervalMs));
   }
@@ -202,6 +207,7 @@ int main(int argc, char** argv) {
   }
   io.stop();
   reader.join();
+  if (failed) return 1;
 
   double worst = 0;
   std::size_t minBytes = SIZE_MAX, maxBytes = 0;

@@ -4,7 +4,7 @@
 // if asked, K viewers that stall: they never read). Reports the bytes each
 // viewer received, how long after the player's last chunk the last viewer
 // had the end, and the server's CPU time and peak memory (from /proc).
-//   live_load --port P --server-pid PID --viewers 5000 --script FILE [--chunk-lines 4]
+//   live_load --port P --server-pid PID --viewers 5000 --script FILE [--chunk-lines 4 | --chunk-polls 20]
 //             [--interval-ms 20] [--stalled K] [--idle-mb M]
 // --idle-mb streams M MiB of "idle 1" lines in 60 KB chunks instead of the
 // script (enough to fill a stalled viewer's buffers).
@@ -43,6 +43,7 @@ struct Options {
   int viewers = 100;
   int stalled = 0;
   int chunkLines = 4;
+  int chunkPolls = 0;
   int intervalMs = 20;
   int idleMb = 0;
   std::string script;
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     else if (name == "--viewers") o.viewers = std::stoi(value);
     else if (name == "--stalled") o.stalled = std::stoi(value);
     else if (name == "--chunk-lines") o.chunkLines = std::stoi(value);
+    else if (name == "--chunk-polls") o.chunkPolls = std::stoi(value);
     else if (name == "--interval-ms") o.intervalMs = std::stoi(value);
     else if (name == "--idle-mb") o.idleMb = std::stoi(value);
     else if (name == "--script") o.script = value;
@@ -152,10 +154,16 @@ int main(int argc, char** argv) {
     }
     std::string line, chunk;
     int lines = 0;
+    long polls = 0;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == '#') continue;
       chunk += line + "\n";
-      if (++lines % o.chunkLines == 0) chunks.push_back(std::move(chunk)), chunk.clear();
+      ++lines;
+      if (line.rfind("idle ", 0) == 0) polls += std::stol(line.substr(5));
+      // A chunk of so many lines, or of so many polls (the page sends what a
+      // second of play recorded: 20 passes at the default speed).
+      const bool full = o.chunkPolls > 0 ? polls >= o.chunkPolls : lines % o.chunkLines == 0;
+      if (full) chunks.push_back(std::move(chunk)), chunk.clear(), polls = 0;
     }
     if (!chunk.empty()) chunks.push_back(chunk);
   }

@@ -155,7 +155,8 @@ class StreamPlayer final : public KeyPlayer {
       } else if (line_.starts_with("data:")) {
         std::string_view value = std::string_view(line_).substr(5);
         if (value.starts_with(' ')) value.remove_prefix(1);
-        data_.append(value);
+        // Steps are separated by tabs (or come one to a data line).
+        for (char v : value) data_ += v == '\t' ? '\n' : v;
         data_ += '\n';
       } else if (line_.starts_with("event:")) {
         kind_ = line_.substr(line_.starts_with("event: ") ? 7 : 6);

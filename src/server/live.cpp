@@ -611,13 +611,15 @@ Reply LiveHub::handle(const LiveRequest& request) {
   game->lastAppend = now;
   game->follower->push(std::move(chunk.steps));
   if (!chunk.lines.empty()) {
-    std::string text = "id: " + std::to_string(*seq) + "\n";
-    for (std::string_view line : chunk.lines) {
-      text += "data: ";
-      text += line;
-      text += '\n';
+    // One data line holds the chunk's steps, a tab between two (a tab is
+    // never part of a step): the stream costs its viewers little more than
+    // the recording's own bytes.
+    std::string text = "id: " + std::to_string(*seq) + "\ndata: ";
+    for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
+      if (i > 0) text += '\t';
+      text += chunk.lines[i];
     }
-    text += '\n';
+    text += "\n\n";
     const Text shared = std::make_shared<const std::string>(std::move(text));
     game->events.push_back({*seq, shared});
     for (const std::shared_ptr<Viewer>& v : game->viewers) {

@@ -92,13 +92,13 @@ class Viewer(threading.Thread):
         while f.readline() not in (b"\r\n", b""):
             pass
         if self.count_only:  # a fast reader: counts the idle steps, keeps the end
-            tail = b""
+            tail = b""  # (the last bytes of a block: a step cut in two is counted once)
             while True:
                 block = f.read1(1 << 20)
                 if not block:
                     break
                 both = tail + block
-                self.data_lines += both.count(b"\ndata: idle ") - tail.count(b"\ndata: idle ")
+                self.data_lines += both.count(b"idle 1") - tail.count(b"idle 1")
                 tail = both[-64:]
             self.events.append({"id": None, "kind": "end", "lines": [tail.decode(errors="replace")]}
                                if b"event: end" in tail else {"id": None, "kind": "steps", "lines": []})
@@ -115,7 +115,7 @@ class Viewer(threading.Thread):
             elif line.startswith("event: "):
                 event["kind"] = line[7:]
             elif line.startswith("data: "):
-                event["lines"].append(line[6:])
+                event["lines"].extend(line[6:].split("\t"))
 
     def lines(self):
         return [l for e in self.events if e["kind"] == "steps" for l in e["lines"]]

@@ -20,8 +20,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/submit.h"
+#include "console/end_signals.h"
+#include "console/errors.h"
 #include "console/key_recorder.h"
 #include "console/key_script.h"
+#ifdef GLIMMER_HAVE_TERMINAL
+#include "frontends/terminal/terminal_device.h"
+#endif
 
 namespace gd {
 namespace {
@@ -35,6 +40,14 @@ constexpr std::size_t kMaxLine = 16 * 1024;         // a step line and its "data
 constexpr std::uint64_t kMaxBytes = 1ULL << 30;     // the key-script reader's own bound
 constexpr std::size_t kMaxRecording = 64 << 20;     // a recording fetched whole
 constexpr auto kQuietLimit = std::chrono::seconds(300);  // a server ends a silent game sooner
+
+// A signal has asked the run to end (the terminal notes its own).
+bool endAsked() {
+#ifdef GLIMMER_HAVE_TERMINAL
+  if (term::TerminalDevice::endSignal() != 0) return true;
+#endif
+  return end_signals::asked() != 0;
+}
 
 // Steps as they arrive, numbered by the chunk that brought them: the player
 // is behind when two more chunks wait after the one it plays (a live game
@@ -78,7 +91,10 @@ class StreamPlayer final : public KeyPlayer {
 
   std::optional<headless::Step> next() override {
     std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [this] { return !steps_.empty() || ended_; });
+    // Waiting for the stream, a signal asking for the end still ends the run.
+    while (!arrived_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !steps_.empty() || ended_; })) {
+      if (endAsked()) throw HostClosed{};
+    }
     if (steps_.empty()) {
       if (!error_.empty()) throw headless::ScriptError(error_);
       return std::nullopt;
@@ -101,7 +117,7 @@ class StreamPlayer final : public KeyPlayer {
       parser_.get().body().size = sizeof piece;
       stream_.expires_after(kQuietLimit);
       beast::error_code ec;
-      http::read(stream_, buffer_, parser_, ec);
+      http::read_some(stream_, buffer_, parser_, ec);  // what has come, not a full buffer
       if (ec == http::error::need_buffer) ec = {};
       if (ec == http::error::end_of_stream) break;
       if (ec) throw std::runtime_error(ec.message());

@@ -242,6 +242,13 @@ pad::Asking PacedHost::asking() const {
 
 void PacedHost::pace(Pace pace) {
   lastPace_ = pace;
+  if (keyboard_ != nullptr && keyboard_->playbackBehind()) {
+    // Catching up with a stream: no sleep, a frame now and then.
+    lookIfDue();
+    checkQuit(false);
+    frame(now(), false);
+    return;
+  }
   lookIfDue();
   const Clock::time_point at = now();
   checkQuit(false);

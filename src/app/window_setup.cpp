@@ -6,7 +6,7 @@
 
 #include "console/errors.h"
 #include "console/text_screen.h"
-#include "frontends/window/png_file.h"
+#include "frontends/picture/png_file.h"
 #include "frontends/picture/rasterizer.h"
 #include "frontends/window/window_host.h"
 
@@ -95,7 +95,7 @@ int runInWindow(const WindowSettings& settings, const PictureSettings& look, con
 }
 
 std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale, picture::Aspect aspect) {
-  return window::encodePng(picture::screenshotImage(screen.cells(), font, scale, aspect));
+  return picture::encodePng(picture::screenshotImage(screen.cells(), font, scale, aspect));
 }
 
 }  // namespace gd

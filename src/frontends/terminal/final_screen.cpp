@@ -22,7 +22,7 @@ void writeFinalScreen(const Cell* cells, int rows, ColorMode mode, Sink sink, vo
     while (last > 0) {
       const Cell& c = line[last - 1];
       const uint8_t ch = c.ch == 0 ? 32 : c.ch;
-      if (!(inkless(ch) && (c.attr & 0x70) == 0)) break;
+      if (!(inkless(ch) && c.background() == 0)) break;
       --last;
     }
     int penFg = -2;  // -2: the terminal's own colours
@@ -30,8 +30,8 @@ void writeFinalScreen(const Cell* cells, int rows, ColorMode mode, Sink sink, vo
     for (int col = 0; col < last; ++col) {
       const Cell& c = line[col];
       const uint8_t ch = c.ch == 0 ? 32 : c.ch;
-      int fg = c.attr & 15;
-      int bg = (c.attr >> 4) & 7;
+      int fg = c.foreground();
+      int bg = c.background();
       if (fg == 7 && bg == 0) fg = bg = -2;
       if (inkless(ch) && bg == 0) fg = bg = -2;
       flushIfNear(64);

@@ -34,21 +34,20 @@ VtRenderer::VtRenderer(ColorMode mode, CursorDialect dialect) : mode_(mode), dia
 VtRenderer::Shown VtRenderer::shown(const Cell& cell, bool blinkOn) {
   Shown s;
   s.ch = cell.ch == 0 ? 32 : cell.ch;  // code 0 shows the blank glyph
-  s.bg = static_cast<uint8_t>((cell.attr >> 4) & 7);
-  const bool blinking = (cell.attr & 0x80) != 0;
+  s.bg = cell.background();
   if (inkless(s.ch)) {
     s.fg = kAnyInk;
-  } else if (blinking && !blinkOn) {
+  } else if (cell.blinks() && !blinkOn) {
     s.fg = s.bg;
   } else {
-    s.fg = static_cast<uint8_t>(cell.attr & 15);
+    s.fg = cell.foreground();
   }
   return s;
 }
 
 bool VtRenderer::hasVisibleBlink(const TextScreen::Cells& cells) {
   for (const Cell& c : cells) {
-    if ((c.attr & 0x80) != 0 && !inkless(c.ch == 0 ? 32 : c.ch)) return true;
+    if (c.blinks() && !inkless(c.ch == 0 ? 32 : c.ch)) return true;
   }
   return false;
 }

@@ -6,13 +6,9 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/pc_palette.h"
 
 namespace gd::term {
-
-const std::array<uint32_t, 16> kPcPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 // The PC numbers blue before red, ANSI red before blue.
 const std::array<uint8_t, 16> kAnsiForPc = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

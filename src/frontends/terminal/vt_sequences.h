@@ -11,8 +11,6 @@ namespace gd::term {
 
 enum class ColorMode { Ansi16, TrueColor };
 
-// The 24-bit value of each of the sixteen PC text colours.
-extern const std::array<uint32_t, 16> kPcPalette;
 // The ANSI colour (0..15) that stands for each PC colour.
 extern const std::array<uint8_t, 16> kAnsiForPc;
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <utility>
 
-namespace gd::headless {
+namespace gd::keyscript {
 namespace {
 
 struct NamedKey {
@@ -245,4 +245,4 @@ std::string shownText(std::string_view text) {
   return out;
 }
 
-}  // namespace gd::headless
+}  // namespace gd::keyscript

@@ -107,7 +107,7 @@ KeyAction mapKeyEvent(std::string_view key, Modifiers mods) {
 }
 
 KeyAction mapKeyName(std::string_view name) {
-  const std::optional<headless::ScriptKey> k = headless::keyByName(std::string(name));
+  const std::optional<keyscript::ScriptKey> k = keyscript::keyByName(std::string(name));
   if (!k) return of(Kind::None);
   return k->isBreak ? of(Kind::Break) : press(k->key);
 }

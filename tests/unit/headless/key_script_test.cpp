@@ -8,8 +8,13 @@
 #include "console/key_script.h"
 #include "support/test_console.h"
 
-namespace gd::headless {
+namespace gd::keyscript {
 namespace {
+
+using headless::attributeText;
+using headless::HeadlessHost;
+using headless::screenText;
+using headless::ScriptPlayer;
 
 std::vector<Step> parse(const std::string& text) {
   std::istringstream in(text);
@@ -199,4 +204,4 @@ TEST(Dumps, GlyphsAndAttributes) {
 }
 
 }  // namespace
-}  // namespace gd::headless
+}  // namespace gd::keyscript

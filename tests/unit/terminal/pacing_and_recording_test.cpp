@@ -122,7 +122,7 @@ TEST(KeyRecorder, RecordsWhatEachReadSawAndReplaysIt) {
             "idle 2087\nkey g\nidle 1\nkey Left\nkey Enter\nkey Break\nkey Code 130\nidle 2\n");
 
   std::istringstream in(script);
-  headless::ScriptPlayer player(headless::parseScript(in));
+  headless::ScriptPlayer player(keyscript::parseScript(in));
   headless::HeadlessHost host;
   test::RecordingSpeaker speaker;
   MachineOptions o = test::standInSpeaker(speaker);

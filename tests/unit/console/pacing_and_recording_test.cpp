@@ -14,7 +14,7 @@
 #include "frontends/headless/headless_host.h"
 #include "support/test_console.h"
 
-namespace gd::term {
+namespace gd {
 namespace {
 
 using namespace std::chrono_literals;
@@ -157,4 +157,4 @@ TEST(KeyRecorder, KeysNeverReadAreNotRecorded) {
 }
 
 }  // namespace
-}  // namespace gd::term
+}  // namespace gd

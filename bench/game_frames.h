@@ -93,7 +93,7 @@ inline std::string longGameScript() {
 inline std::vector<Frame> gameFrames(std::istream& in) {
   FrameTap tap;
   test::SilentSpeaker speaker;
-  headless::ScriptPlayer player(headless::parseScript(in));
+  headless::ScriptPlayer player(keyscript::parseScript(in));
   MachineOptions options = test::standInSpeaker(speaker);
   options.keyboard.queueLimit = 15;
   options.keyboard.player = &player;

@@ -3,7 +3,11 @@
 // of, in both colour modes (counter "bytes"), and the time to make a frame;
 // and the bytes of every frame of a real game played from a key script
 // (counters "game_bytes", "blink_bytes" for the frames where only the blink
-// phase changed, "first_frame").
+// phase changed, "first_frame"). With GLIMMER_TERMINAL_DUMP=<folder> set,
+// each whole game's byte stream is also written there, one file per game and
+// colour mode, so two builds of the renderer can be compared byte for byte.
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -124,9 +128,20 @@ const std::vector<gd::bench::Frame>& longGame() {
   return frames;
 }
 
-void BM_WholeGame(benchmark::State& state, const std::vector<gd::bench::Frame>& (*game)(), ColorMode mode) {
+void BM_WholeGame(benchmark::State& state, const std::vector<gd::bench::Frame>& (*game)(), ColorMode mode,
+                  const char* tag) {
   const auto& frames = game();
   std::size_t total = 0, blink = 0, first = 0;
+  if (const char* folder = std::getenv("GLIMMER_TERMINAL_DUMP")) {
+    VtRenderer renderer(mode);
+    renderer.setOrigin(0, 0, kTermCols);
+    renderer.setSyncOutput(true);
+    std::ofstream file(std::string(folder) + "/" + tag + ".bytes", std::ios::binary);
+    std::string out;
+    for (const auto& f : frames) renderer.frame(f.cells, f.blinkOn, CursorView{}, out);
+    file << out;
+    if (!file.flush()) state.SkipWithError("the dump could not be written");
+  }
   for (auto _ : state) {
     VtRenderer renderer(mode);
     renderer.setOrigin(0, 0, kTermCols);
@@ -146,10 +161,10 @@ void BM_WholeGame(benchmark::State& state, const std::vector<gd::bench::Frame>& 
   state.counters["blink_bytes"] = static_cast<double>(blink);
   state.counters["first_frame"] = static_cast<double>(first);
 }
-BENCHMARK_CAPTURE(BM_WholeGame, session_whole_game_16colours, wholeGame, ColorMode::Ansi16)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeGame, session_whole_game_24bit, wholeGame, ColorMode::TrueColor)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeGame, long_game_16colours, longGame, ColorMode::Ansi16)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeGame, long_game_24bit, longGame, ColorMode::TrueColor)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeGame, session_whole_game_16colours, wholeGame, ColorMode::Ansi16, "session_whole_game_16colours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeGame, session_whole_game_24bit, wholeGame, ColorMode::TrueColor, "session_whole_game_24bit")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeGame, long_game_16colours, longGame, ColorMode::Ansi16, "long_game_16colours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeGame, long_game_24bit, longGame, ColorMode::TrueColor, "long_game_24bit")->Unit(benchmark::kMillisecond);
 
 FRAME_BENCH(unchanged, Unchanged);
 FRAME_BENCH(ship_step, ShipStep);

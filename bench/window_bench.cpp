@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "frontends/picture/builtin_fonts.h"
-#include "frontends/window/png_file.h"
+#include "frontends/picture/png_file.h"
 #include "frontends/picture/rasterizer.h"
 #include "frontends/window/window_host.h"
 #include "support/test_console.h"

@@ -10,8 +10,8 @@
 
 namespace {
 
-using gd::headless::ScriptKey;
-using gd::headless::Step;
+using gd::keyscript::ScriptKey;
+using gd::keyscript::Step;
 
 std::string describe(const ScriptKey& k) {
   return "code " + std::to_string(k.key.code) + " scan " + std::to_string(k.key.scan) +
@@ -25,13 +25,13 @@ void checkKey(const ScriptKey& k) {
     // A character 1..255, or code 0 with a scan code.
     FUZZ_CHECK((k.key.code != 0) != (k.key.scan != 0), describe(k));
   }
-  const std::string line = gd::headless::keyLine(k);
+  const std::string line = gd::keyscript::keyLine(k);
   FUZZ_CHECK(line.rfind("key ", 0) == 0, line);
-  const auto back = gd::headless::keyByName(line.substr(4));
+  const auto back = gd::keyscript::keyByName(line.substr(4));
   FUZZ_CHECK(back && *back == k, describe(k) + " written as '" + line + "'");
   // The written line parses as one step holding that key.
   std::istringstream in(line + "\n");
-  const auto steps = gd::headless::parseScript(in);
+  const auto steps = gd::keyscript::parseScript(in);
   FUZZ_CHECK(steps.size() == 1 && steps[0].keys.size() == 1 && steps[0].keys[0] == k, line);
 }
 
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::istringstream in(text);
   std::vector<Step> steps;
   try {
-    steps = gd::headless::parseScript(in);
-  } catch (const gd::headless::ScriptError& e) {
+    steps = gd::keyscript::parseScript(in);
+  } catch (const gd::keyscript::ScriptError& e) {
     FUZZ_CHECK(std::string(e.what()).rfind("line ", 0) == 0, e.what());
     return 0;
   }
@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(step.idle >= 0 && step.idle <= 1000000000L, std::to_string(step.idle));
         break;
       case Step::Kind::Screen:
-        FUZZ_CHECK(gd::headless::isPlainFileName(step.file), "a screen step without a plain file name");
+        FUZZ_CHECK(gd::keyscript::isPlainFileName(step.file), "a screen step without a plain file name");
         break;
     }
   }
   // Each key also reads back by its name alone, as keyByName sees it.
   if (size <= 32) {
-    if (const auto k = gd::headless::keyByName(text)) checkKey(*k);
+    if (const auto k = gd::keyscript::keyByName(text)) checkKey(*k);
   }
   return 0;
 }

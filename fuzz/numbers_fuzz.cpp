@@ -15,7 +15,7 @@
 
 #include "console/errors.h"
 #include "console/numbers.h"
-#include "console/record_file.h"
+#include "console/stored_numbers.h"
 #include "console/text_screen.h"
 #include "harness.h"
 

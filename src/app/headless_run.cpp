@@ -41,7 +41,7 @@ int playHeadless(const HeadlessSettings& settings, CommonOptions common) {
     // Last, as it is cut short here: the log is written as the run goes.
     if (!settings.soundLog.empty()) {
       soundLog = std::make_unique<std::ofstream>(settings.soundLog, std::ios::trunc);
-      if (!*soundLog) throw SetupError("cannot write " + headless::shownText(settings.soundLog));
+      if (!*soundLog) throw SetupError("cannot write " + keyscript::shownText(settings.soundLog));
     }
   } catch (const SetupError& e) {
     std::cerr << "glimmerdome: " << e.what() << "\n";

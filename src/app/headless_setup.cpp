@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "frontends/headless/headless_host.h"
+#include "console/key_script.h"
 
 #ifdef GLIMMER_NODE_RUNNER
 // The shipped instruction file, built into the program (cmake/embed_file.cmake).
@@ -25,37 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string shown(const std::string& path) { return headless::shownText(path); }
+std::string shown(const std::string& path) { return keyscript::shownText(path); }
 
 std::string withReason(const std::string& what, int err) { return what + ": " + std::strerror(err); }
-
-// A key script's pipe: where the file streams would go on waiting for a
-// quiet writer after a signal, this ends the script when the signal ends the
-// run.
-class PipeBuffer final : public std::streambuf {
- public:
-  explicit PipeBuffer(int fd) : fd_(fd) {}
-  ~PipeBuffer() override { ::close(fd_); }
-  PipeBuffer(const PipeBuffer&) = delete;
-  PipeBuffer& operator=(const PipeBuffer&) = delete;
-
- protected:
-  int_type underflow() override {
-    for (;;) {
-      if (!headless::HeadlessHost::waitForInput(fd_)) return traits_type::eof();
-      const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-      if (n > 0) {
-        setg(buffer_, buffer_, buffer_ + n);
-        return traits_type::to_int_type(buffer_[0]);
-      }
-      if (n == 0 || errno != EINTR) return traits_type::eof();
-    }
-  }
-
- private:
-  int fd_;
-  char buffer_[4096];
-};
 
 #ifdef GLIMMER_NODE_RUNNER
 // The shipped instruction file, built into the program, written as `file`.
@@ -69,46 +41,6 @@ void seedBuiltInInstructions(const fs::path& file, std::error_code& ec) {
 
 }  // namespace
 
-ScriptInput::ScriptInput(const std::string& path, bool screenSteps) : screenSteps_(screenSteps) {
-  const std::string name = "key script " + shown(path);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw SetupError(withReason("cannot read " + name, errno));
-  const bool regular = S_ISREG(st.st_mode);
-  if (!regular && !S_ISFIFO(st.st_mode)) throw SetupError(name + " is not a regular file or a pipe");
-  const headless::ScriptLimits limits;
-  if (regular && static_cast<std::uint64_t>(st.st_size) > limits.maxBytes) {
-    throw SetupError(name + " is larger than " + std::to_string(limits.maxBytes) + " bytes");
-  }
-  if (!regular) {
-    int fd = -1;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);  // waits for a writer
-    } while (fd < 0 && errno == EINTR && headless::HeadlessHost::endSignal() == 0);
-    if (fd < 0) throw SetupError(withReason("cannot read " + name, errno));
-    pipe_ = std::make_unique<PipeBuffer>(fd);
-    pipeStream_.rdbuf(pipe_.get());
-    reader_ = std::make_unique<headless::ScriptReader>(pipeStream_, limits);
-    return;
-  }
-  file_.open(path, std::ios::binary);
-  if (!file_) throw SetupError(withReason("cannot read " + name, errno));
-  // A first pass checks every line and keeps nothing.
-  headless::ScriptReader check(file_, limits);
-  while (std::optional<headless::Step> step = check.next()) {
-    if (!screenSteps_ && !headless::isKeyOrWait(*step)) throw headless::screenStepRefused(*step);
-  }
-  file_.clear();
-  file_.seekg(0);
-  if (!file_) throw SetupError("cannot read " + name + " again from its start");
-  reader_ = std::make_unique<headless::ScriptReader>(file_, limits);
-}
-
-std::optional<headless::Step> ScriptInput::next() {
-  std::optional<headless::Step> step = reader_->next();
-  if (step && !screenSteps_ && !headless::isKeyOrWait(*step)) throw headless::screenStepRefused(*step);
-  return step;
-}
-
 ScreenFolder::ScreenFolder(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) throw SetupError(withReason("--screens " + shown(path), errno));
@@ -119,7 +51,7 @@ ScreenFolder::~ScreenFolder() { ::close(fd_); }
 void ScreenFolder::write(const std::string& name, const std::string& text) {
   const std::string shownName = "screen " + shown(name) + " in " + shown(path_);
   // The reader lets no other name through; checked again as the last guard.
-  if (!headless::isPlainFileName(name)) throw std::runtime_error(shownName + ": not a plain file name");
+  if (!keyscript::isPlainFileName(name)) throw std::runtime_error(shownName + ": not a plain file name");
   const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) throw std::runtime_error(withReason("cannot write " + shownName, errno));
   int err = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a headless run reads and writes besides the screen: the key script,
-// the output files named on the command line, and the drives it plays on.
+// What a headless run reads and writes besides the screen and the key
+// script: the output files named on the command line, and the drives it
+// plays on.
 #pragma once
 #include <filesystem>
 #include <fstream>
@@ -15,33 +16,9 @@
 
 namespace gd {
 
-// A key script, output or drive that cannot be used; the run must not start.
+// An output or drive that cannot be used; the run must not start.
 struct SetupError : std::runtime_error {
   using std::runtime_error::runtime_error;
-};
-
-// The key script named by --keys: a readable regular file or pipe, nothing
-// else. A regular file is checked whole when opened (a bad line is found
-// before anything runs) and then played from its start; a pipe is checked as
-// it is played, so a bad line in it ends the run there. Either way only one
-// line is held at a time. A signal that ends a headless run also ends a wait
-// for a pipe's next line, so a writer gone quiet cannot hold the run.
-// Unless screen steps are allowed, a script holding one is refused like one
-// with a bad line: a file before anything runs, a pipe when it is reached.
-class ScriptInput {
- public:
-  // Throws SetupError, or headless::ScriptError for a bad line.
-  ScriptInput(const std::string& path, bool screenSteps);
-
-  // The next step (nothing at the end); throws headless::ScriptError.
-  std::optional<headless::Step> next();
-
- private:
-  bool screenSteps_;
-  std::ifstream file_;
-  std::unique_ptr<std::streambuf> pipe_;
-  std::istream pipeStream_{nullptr};
-  std::unique_ptr<headless::ScriptReader> reader_;
 };
 
 // An output file named on the command line, opened before the run so that

@@ -98,7 +98,7 @@ int printBestTen(const CommonOptions& options, std::ostream& out) {
   bool failed = false;
   for (const auto& [letter, dir] : dirs) {
     const fs::path file = dir / "HISCORE.DAT";
-    const std::string shownFile = headless::shownText(file.string());
+    const std::string shownFile = keyscript::shownText(file.string());
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
     if (status.type() == fs::file_type::not_found) continue;
@@ -113,7 +113,7 @@ int printBestTen(const CommonOptions& options, std::ostream& out) {
     try {
       loadBestTen(table, std::string(1, letter));
     } catch (const std::exception& e) {
-      std::cerr << "glimmerdome: cannot read " << shownFile << ": " << headless::shownText(e.what()) << "\n";
+      std::cerr << "glimmerdome: cannot read " << shownFile << ": " << keyscript::shownText(e.what()) << "\n";
       failed = true;
       continue;
     }
@@ -131,7 +131,7 @@ int printBestTen(const CommonOptions& options, std::ostream& out) {
   out << std::flush;
   if (found == 0 && !failed) {
     std::cerr << "glimmerdome: no best ten yet (no HISCORE.DAT on drive A or B";
-    if (!dirs.empty()) std::cerr << ": " << headless::shownText(dirs.begin()->second.parent_path().string());
+    if (!dirs.empty()) std::cerr << ": " << keyscript::shownText(dirs.begin()->second.parent_path().string());
     std::cerr << ")\n";
     return 1;
   }
@@ -155,8 +155,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeader, headless::ScreenSink screens) {
   if (!options.keysPath.empty() && !options.recordPath.empty() && sameFile(options.keysPath, options.recordPath)) {
-    std::cerr << "glimmerdome: --record " << headless::shownText(options.recordPath)
-              << " is the key script being played (--keys " << headless::shownText(options.keysPath)
+    std::cerr << "glimmerdome: --record " << keyscript::shownText(options.recordPath)
+              << " is the key script being played (--keys " << keyscript::shownText(options.keysPath)
               << "): record to another file\n";
     return false;
   }
@@ -164,12 +164,14 @@ bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeade
     stream_ = options.keyStream;
   } else if (!options.keysPath.empty()) {
     try {
-      script_ = std::make_unique<ScriptInput>(options.keysPath, static_cast<bool>(screens));
-    } catch (const SetupError& e) {
+      script_ = std::make_unique<keyscript::ScriptInput>(
+          options.keysPath, static_cast<bool>(screens),
+          keyscript::PipeWaits{headless::HeadlessHost::waitForInput, [] { return headless::HeadlessHost::endSignal() != 0; }});
+    } catch (const keyscript::ScriptFileError& e) {
       std::cerr << "glimmerdome: " << e.what() << "\n";
       return false;
-    } catch (const headless::ScriptError& e) {
-      std::cerr << "glimmerdome: " << headless::shownText(options.keysPath) << ": " << e.what() << "\n";
+    } catch (const keyscript::ScriptError& e) {
+      std::cerr << "glimmerdome: " << keyscript::shownText(options.keysPath) << ": " << e.what() << "\n";
       return false;
     }
     player_ = std::make_unique<headless::ScriptPlayer>([script = script_.get()] { return script->next(); },
@@ -179,7 +181,7 @@ bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeade
     recordPath_ = options.recordPath;
     recordFile_.open(recordPath_, std::ios::trunc);
     if (!recordFile_) {
-      std::cerr << "glimmerdome: cannot write " << headless::shownText(recordPath_) << ": " << std::strerror(errno)
+      std::cerr << "glimmerdome: cannot write " << keyscript::shownText(recordPath_) << ": " << std::strerror(errno)
                 << "\n";
       return false;
     }
@@ -230,11 +232,11 @@ int runMachine(Machine& machine, const CommonOptions& options) {
     return runProgram(game);
   } catch (const HostClosed&) {
     return 0;  // the host closed before the session driver took over
-  } catch (const headless::ScriptError& e) {
+  } catch (const keyscript::ScriptError& e) {
     // A bad line of a script read as it plays (a pipe): the run ends there,
     // in every front end alike.
     machine.drives().closeAll();
-    std::cerr << "glimmerdome: " << headless::shownText(options.keysPath) << ": " << e.what() << "\n";
+    std::cerr << "glimmerdome: " << keyscript::shownText(options.keysPath) << ": " << e.what() << "\n";
     return kScriptFailed;
   }
 }

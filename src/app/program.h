@@ -11,12 +11,11 @@
 
 #include "console/key_recorder.h"
 #include "console/machine.h"
+#include "console/script_input.h"
 #include "console/shipped_data.h"
 #include "frontends/headless/headless_host.h"
 
 namespace gd {
-
-class ScriptInput;
 
 struct CommonOptions {
   std::map<char, std::filesystem::path> drives;  // from --drive A=DIR
@@ -67,7 +66,7 @@ class KeyFiles {
   std::string recordPath_;
   std::ofstream recordFile_;
   std::unique_ptr<KeyRecorder> recorder_;
-  std::unique_ptr<ScriptInput> script_;
+  std::unique_ptr<keyscript::ScriptInput> script_;
   std::unique_ptr<KeyPlayer> player_;
   KeyPlayer* stream_ = nullptr;
 };

@@ -21,7 +21,7 @@ namespace {
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = boost::asio::ip::tcp;
-using headless::shownText;
+using keyscript::shownText;
 
 constexpr std::uintmax_t kMaxRecording = 1 << 20;  // what a server takes by default
 

@@ -34,7 +34,7 @@ namespace {
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = boost::asio::ip::tcp;
-using headless::shownText;
+using keyscript::shownText;
 
 constexpr std::size_t kMaxLine = 16 * 1024;         // a step line and its "data: " prefix
 constexpr std::uint64_t kMaxBytes = 1ULL << 30;     // the key-script reader's own bound
@@ -89,14 +89,14 @@ class StreamPlayer final : public KeyPlayer {
   StreamPlayer(const StreamPlayer&) = delete;
   StreamPlayer& operator=(const StreamPlayer&) = delete;
 
-  std::optional<headless::Step> next() override {
+  std::optional<keyscript::Step> next() override {
     std::unique_lock lock(mutex_);
     // Waiting for the stream, a signal asking for the end still ends the run.
     while (!arrived_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !steps_.empty() || ended_; })) {
       if (endAsked()) throw HostClosed{};
     }
     if (steps_.empty()) {
-      if (!error_.empty()) throw headless::ScriptError(error_);
+      if (!error_.empty()) throw keyscript::ScriptError(error_);
       return std::nullopt;
     }
     auto [step, chunk] = std::move(steps_.front());
@@ -104,7 +104,7 @@ class StreamPlayer final : public KeyPlayer {
     playing_.store(chunk);
     return step;
   }
-  void screenReached(const headless::Step&, const TextScreen&) override {}  // only key and idle steps are let in
+  void screenReached(const keyscript::Step&, const TextScreen&) override {}  // only key and idle steps are let in
   bool behind() const override { return received_.load() > playing_.load() + 2; }
 
  private:
@@ -138,7 +138,7 @@ class StreamPlayer final : public KeyPlayer {
         });
         addSteps(recording, "");
       }
-    } catch (const headless::ScriptError& e) {
+    } catch (const keyscript::ScriptError& e) {
       fail(shownText(e.what()));
     } catch (const std::exception& e) {
       fail(stopping_ ? std::string("stopped") : shownText(e.what()));
@@ -184,22 +184,22 @@ class StreamPlayer final : public KeyPlayer {
   // Parses steps with the key-script reader; only keys and waits are played.
   void addSteps(const std::string& text, const std::string& where) {
     std::istringstream in(text);
-    headless::ScriptReader reader(in);
-    std::vector<headless::Step> steps;
+    keyscript::ScriptReader reader(in);
+    std::vector<keyscript::Step> steps;
     try {
-      while (std::optional<headless::Step> step = reader.next()) {
-        if (!headless::isKeyOrWait(*step)) {
-          throw headless::ScriptError("line " + std::to_string(step->line) +
+      while (std::optional<keyscript::Step> step = reader.next()) {
+        if (!keyscript::isKeyOrWait(*step)) {
+          throw keyscript::ScriptError("line " + std::to_string(step->line) +
                                       ": only key, type and idle steps may be watched");
         }
         steps.push_back(std::move(*step));
       }
-    } catch (const headless::ScriptError& e) {
-      throw headless::ScriptError(where + e.what());
+    } catch (const keyscript::ScriptError& e) {
+      throw keyscript::ScriptError(where + e.what());
     }
     std::lock_guard lock(mutex_);
     const std::int64_t chunk = received_.load();
-    for (headless::Step& s : steps) steps_.emplace_back(std::move(s), chunk);
+    for (keyscript::Step& s : steps) steps_.emplace_back(std::move(s), chunk);
     received_.store(chunk + 1);
     arrived_.notify_one();
   }
@@ -225,7 +225,7 @@ class StreamPlayer final : public KeyPlayer {
 
   std::mutex mutex_;
   std::condition_variable arrived_;
-  std::deque<std::pair<headless::Step, std::int64_t>> steps_;
+  std::deque<std::pair<keyscript::Step, std::int64_t>> steps_;
   bool ended_ = false;
   std::string error_;
   std::atomic<std::int64_t> received_{0};

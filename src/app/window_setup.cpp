@@ -6,7 +6,7 @@
 
 #include "app/headless_run.h"
 #include "console/text_screen.h"
-#include "frontends/window/png_file.h"
+#include "frontends/picture/png_file.h"
 #include "frontends/picture/rasterizer.h"
 #include "frontends/window/window_host.h"
 
@@ -130,7 +130,7 @@ class WindowChoice final : public FrontEndChoice {
 std::unique_ptr<FrontEndChoice> windowFrontEnd() { return std::make_unique<WindowChoice>(); }
 
 std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale, picture::Aspect aspect) {
-  return window::encodePng(picture::screenshotImage(screen.cells(), font, scale, aspect));
+  return picture::encodePng(picture::screenshotImage(screen.cells(), font, scale, aspect));
 }
 
 }  // namespace gd

@@ -7,6 +7,7 @@
 #include "console/random.h"
 #include "console/record_file.h"
 #include "console/speaker.h"
+#include "console/stored_numbers.h"
 #include "console/text_screen.h"
 
 namespace gd {

@@ -14,9 +14,9 @@ KeyRecorder::KeyRecorder(std::ostream& out, std::string_view header) : out_(out)
 
 KeyRecorder::~KeyRecorder() { finish(); }
 
-void KeyRecorder::key(const headless::ScriptKey& key) {
+void KeyRecorder::key(const keyscript::ScriptKey& key) {
   flushIdle();
-  line(headless::keyLine(key));
+  line(keyscript::keyLine(key));
 }
 
 void KeyRecorder::flushIdle() {

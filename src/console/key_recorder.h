@@ -24,7 +24,7 @@ class KeyRecorder {
   KeyRecorder& operator=(const KeyRecorder&) = delete;
 
   void idlePoll() { ++idle_; }
-  void key(const headless::ScriptKey& key);
+  void key(const keyscript::ScriptKey& key);
   // Writes what is still counted and flushes; false when the file failed.
   bool finish();
 
@@ -41,9 +41,9 @@ class KeyPlayer {
  public:
   virtual ~KeyPlayer() = default;
   // The next step of the script, or none when it has ended.
-  virtual std::optional<headless::Step> next() = 0;
+  virtual std::optional<keyscript::Step> next() = 0;
   // A `screen NAME` step was reached with this screen showing.
-  virtual void screenReached(const headless::Step& step, const TextScreen& screen) = 0;
+  virtual void screenReached(const keyscript::Step& step, const TextScreen& screen) = 0;
   // A player of a stream that has fallen behind it: a paced host runs
   // without sleeping until it has caught up.
   virtual bool behind() const { return false; }

@@ -8,7 +8,7 @@
 #include "console/cp437.h"
 #include "console/pc_keys.h"
 
-namespace gd::headless {
+namespace gd::keyscript {
 namespace {
 
 struct NamedKey {
@@ -224,4 +224,4 @@ std::string shownText(std::string_view text) {
   return out;
 }
 
-}  // namespace gd::headless
+}  // namespace gd::keyscript

@@ -20,7 +20,7 @@
 
 #include "console/keyboard.h"
 
-namespace gd::headless {
+namespace gd::keyscript {
 
 struct ScriptKey {
   Key key;
@@ -99,4 +99,4 @@ std::optional<ScriptKey> keyByName(const std::string& name);
 // The script line that delivers this key (the inverse of keyByName).
 std::string keyLine(const ScriptKey& key);
 
-}  // namespace gd::headless
+}  // namespace gd::keyscript

@@ -70,7 +70,7 @@ void Keyboard::pressBreak() {
   speaker_.stopAll();
   expansion_.clear();
   breakFlag_ = true;
-  if (recorder_ != nullptr) recorder_->key(headless::ScriptKey{Key{}, true});
+  if (recorder_ != nullptr) recorder_->key(keyscript::ScriptKey{Key{}, true});
 }
 
 void Keyboard::fetch(bool wait) {
@@ -94,17 +94,17 @@ bool Keyboard::playStep(bool wait) {
       --idleLeft_;
       return true;
     }
-    std::optional<headless::Step> step = player_->next();
+    std::optional<keyscript::Step> step = player_->next();
     if (!step) return false;
     switch (step->kind) {
-      case headless::Step::Kind::Screen:
+      case keyscript::Step::Kind::Screen:
         player_->screenReached(*step, screen_);
         break;
-      case headless::Step::Kind::Idle:
+      case keyscript::Step::Kind::Idle:
         idleLeft_ = step->idle;
         break;
-      case headless::Step::Kind::Keys:
-        for (const headless::ScriptKey& k : step->keys) {
+      case keyscript::Step::Kind::Keys:
+        for (const keyscript::ScriptKey& k : step->keys) {
           if (k.isBreak) {
             pressBreak();
           } else {
@@ -139,7 +139,7 @@ bool Keyboard::readAvailable(Read& out) {
   // A key is recorded as it is read, not as it is queued: one still queued
   // when the run ends (typed during the start tune, say) never acted, and a
   // replay must not have it act either.
-  if (recorder_ != nullptr) recorder_->key(headless::ScriptKey{key, false});
+  if (recorder_ != nullptr) recorder_->key(keyscript::ScriptKey{key, false});
   if (key.code != 0) {
     out = Read{key.code, 0, false};
     return true;

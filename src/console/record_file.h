@@ -1,41 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fixed-length record files reached through a drive letter. A letter maps to a
-// host directory (Drives); a file name is always that directory plus the fixed
-// base name the game asks for, so nothing typed by a player reaches a path.
+// Fixed-length record files reached through a drive letter (Drives), with a
+// whole-file rewrite that never leaves the file torn.
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "console/drives.h"
+
 namespace gd {
-
-class RecordFile;
-
-// The drive letters and the record files open on them for this run.
-class Drives {
- public:
-  Drives() = default;
-  ~Drives();
-  Drives(const Drives&) = delete;
-  Drives& operator=(const Drives&) = delete;
-
-  void map(char letter, std::filesystem::path dir);
-  // "A:HISCORE.DAT" -> <dir of A>/HISCORE.DAT. A name without a valid letter
-  // and colon, or a base name with a path separator, gives "Bad file name";
-  // an unmapped letter "Disk not Ready".
-  std::filesystem::path resolve(std::string_view name) const;
-
-  // Closes every open record file (before each new start and at exit).
-  void closeAll();
-
- private:
-  friend class RecordFile;
-  std::map<char, std::filesystem::path> dirs_;
-  std::set<RecordFile*> open_;
-};
 
 class RecordFile {
  public:
@@ -97,14 +72,5 @@ class RecordFile {
 
 // The message a failed file operation ends the program with, by errno.
 std::string diskErrorMessage(int err);
-
-// Stored forms: a 4-byte real (mantissa little-endian, sign in bit 7 of byte 2,
-// exponent byte last, 0 meaning zero) and a 2-byte integer, low byte first.
-std::string packSingle(float value);
-float unpackSingle(std::string_view bytes);
-// The exact value of a stored real. Exponent bytes 1 and 2 give values below
-// the host's normal singles, with more bits than unpackSingle's result holds.
-double unpackSingleExact(std::string_view bytes);
-int16_t unpackInt16(std::string_view bytes);
 
 }  // namespace gd

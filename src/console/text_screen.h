@@ -15,6 +15,9 @@ class Speaker;
 struct Cell {
   uint8_t ch = 32;
   uint8_t attr = 0x07;  // bit 7 blink, bits 4-6 background, bits 0-3 foreground
+  uint8_t foreground() const { return static_cast<uint8_t>(attr & 0x0F); }
+  uint8_t background() const { return static_cast<uint8_t>((attr >> 4) & 0x07); }
+  bool blinks() const { return (attr & 0x80) != 0; }
   bool operator==(const Cell&) const = default;
 };
 

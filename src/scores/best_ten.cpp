@@ -15,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/numbers.h"
 #include "console/record_file.h"
+#include "console/stored_numbers.h"
 
 namespace gd {
 

@@ -35,9 +35,9 @@ std::int64_t monotonicSeconds() {
 // shownText, so a log never carries a control byte.
 void logLine(const std::string& address, const std::string& what, const std::string& target, unsigned status,
              const std::string& detail = {}) {
-  std::string line = headless::shownText(address) + " " + what + " " + headless::shownText(target) + " " +
+  std::string line = keyscript::shownText(address) + " " + what + " " + keyscript::shownText(target) + " " +
                      std::to_string(status);
-  if (!detail.empty()) line += " " + headless::shownText(detail);
+  if (!detail.empty()) line += " " + keyscript::shownText(detail);
   line += "\n";
   std::cerr << line << std::flush;
 }
@@ -284,7 +284,7 @@ HttpServer::~HttpServer() {
 void HttpServer::bind() {
   beast::error_code ec;
   const asio::ip::address address = asio::ip::make_address(impl_->shared.options.address, ec);
-  if (ec) throw std::runtime_error("not an IP address: " + headless::shownText(impl_->shared.options.address));
+  if (ec) throw std::runtime_error("not an IP address: " + keyscript::shownText(impl_->shared.options.address));
   const tcp::endpoint endpoint(address, impl_->shared.options.port);
   tcp::acceptor& a = impl_->acceptor;
   a.open(endpoint.protocol(), ec);

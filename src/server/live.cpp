@@ -120,7 +120,7 @@ class Follower final : public KeyPlayer {
           game.bestTen.scorePlaced = [this, placed](int rank, float score, const std::string& name) {
             placed(rank, score, name);
             std::lock_guard lock(mutex_);
-            name_ = headless::shownText(name);
+            name_ = keyscript::shownText(name);
           };
         });
       } catch (const std::exception& e) {
@@ -141,9 +141,9 @@ class Follower final : public KeyPlayer {
   Follower(const Follower&) = delete;
   Follower& operator=(const Follower&) = delete;
 
-  void push(std::vector<headless::Step> steps) {
+  void push(std::vector<keyscript::Step> steps) {
     std::lock_guard lock(mutex_);
-    for (headless::Step& s : steps) queue_.push_back(std::move(s));
+    for (keyscript::Step& s : steps) queue_.push_back(std::move(s));
     wake_.notify_one();
   }
   void close() {
@@ -165,21 +165,21 @@ class Follower final : public KeyPlayer {
   }
 
   // On the replay's thread, as the keyboard reads.
-  std::optional<headless::Step> next() override {
+  std::optional<keyscript::Step> next() override {
     std::unique_lock lock(mutex_);
     if (game_ != nullptr) score_ = game_->state.score;
     wake_.wait(lock, [this] { return !queue_.empty() || closed_; });
     if (queue_.empty()) return std::nullopt;
-    headless::Step step = std::move(queue_.front());
+    keyscript::Step step = std::move(queue_.front());
     queue_.pop_front();
     return step;
   }
-  void screenReached(const headless::Step&, const TextScreen&) override {}  // only key and idle steps come
+  void screenReached(const keyscript::Step&, const TextScreen&) override {}  // only key and idle steps come
 
  private:
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<headless::Step> queue_;
+  std::deque<keyscript::Step> queue_;
   bool closed_ = false;
   bool done_ = false;
   Game* game_ = nullptr;  // while it plays; read on the replay's thread only
@@ -374,7 +374,7 @@ std::optional<std::int64_t> queryNumber(std::string_view query, std::string_view
 // left out), or the reason it is refused. Only printable ASCII and newlines;
 // only key, type and idle steps; whole lines.
 struct ParsedChunk {
-  std::vector<headless::Step> steps;
+  std::vector<keyscript::Step> steps;
   std::vector<std::string_view> lines;
   std::string error;
 };
@@ -396,16 +396,16 @@ ParsedChunk parseChunk(std::string_view body) {
   }
   try {
     std::istringstream in{std::string(body)};
-    headless::ScriptReader reader(in);
-    while (std::optional<headless::Step> step = reader.next()) {
-      if (!headless::isKeyOrWait(*step)) {
+    keyscript::ScriptReader reader(in);
+    while (std::optional<keyscript::Step> step = reader.next()) {
+      if (!keyscript::isKeyOrWait(*step)) {
         out.error = "line " + std::to_string(step->line) + ": only key, type and idle steps may be streamed";
         return out;
       }
       out.steps.push_back(std::move(*step));
     }
-  } catch (const headless::ScriptError& e) {
-    out.error = headless::shownText(e.what());
+  } catch (const keyscript::ScriptError& e) {
+    out.error = keyscript::shownText(e.what());
     return out;
   }
   std::size_t start = 0;
@@ -527,7 +527,7 @@ Reply LiveHub::handle(const LiveRequest& request) {
       } while (hub.games.count(game->id) != 0);
       game->follower = std::make_unique<Follower>(hub.options.replay, hub.options.instructions);
       hub.games.emplace(game->id, game);
-      std::cerr << "live " << game->id << " started by " << headless::shownText(request.address) << "\n";
+      std::cerr << "live " << game->id << " started by " << keyscript::shownText(request.address) << "\n";
       return jsonReply(201, {{"id", game->id},
                              {"token", game->token},
                              {"seq", 0},

@@ -15,7 +15,7 @@
 
 namespace {
 
-using gd::headless::shownText;
+using gd::keyscript::shownText;
 
 // A server started as root gives it up before it touches the database or a
 // client's bytes: it runs as `user` (and its groups), or not at all.

@@ -117,9 +117,9 @@ Verdict refused(int status, std::string reason) {
 
 // A recording is data: only key presses and idle polls. A step that writes a
 // file (or anything else) refuses the whole recording before it is replayed.
-std::optional<std::string> firstNonKeyStep(const std::vector<headless::Step>& steps) {
-  for (const headless::Step& s : steps) {
-    if (!headless::isKeyOrWait(s)) {
+std::optional<std::string> firstNonKeyStep(const std::vector<keyscript::Step>& steps) {
+  for (const keyscript::Step& s : steps) {
+    if (!keyscript::isKeyOrWait(s)) {
       return "line " + std::to_string(s.line) + ": only key, type and idle steps may be submitted";
     }
   }
@@ -130,12 +130,12 @@ std::optional<std::string> firstNonKeyStep(const std::vector<headless::Step>& st
 
 Verdict verifyRecording(std::string_view recording, const ReplayLimits& limits,
                         const fs::path& instructions) {
-  std::vector<headless::Step> steps;
+  std::vector<keyscript::Step> steps;
   try {
     std::istringstream in{std::string(recording)};
-    steps = headless::parseScript(in);
-  } catch (const headless::ScriptError& e) {
-    return refused(400, headless::shownText(e.what()));
+    steps = keyscript::parseScript(in);
+  } catch (const keyscript::ScriptError& e) {
+    return refused(400, keyscript::shownText(e.what()));
   }
   if (auto bad = firstNonKeyStep(steps)) return refused(400, *bad);
   headless::ScriptPlayer player(std::move(steps));

@@ -12,7 +12,7 @@
 #include "console/text_screen.h"
 #include "frontends/picture/builtin_fonts.h"
 #include "frontends/picture/rasterizer.h"
-#include "frontends/window/png_file.h"
+#include "frontends/picture/png_file.h"
 
 int main(int argc, char** argv) {
   using namespace gd;
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   }
   picture::Image image;
   picture::rasterize(screen.cells(), font, true, picture::CursorMark{}, image);
-  window::writePng(image, argv[2]);
+  picture::writePng(image, argv[2]);
   std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
   out << text;
   out.flush();

@@ -16,6 +16,7 @@
 #include "console/errors.h"
 #include "console/machine.h"
 #include "game/game_state.h"
+#include "support/temp_dir.h"
 
 namespace gd::test {
 
@@ -104,19 +105,6 @@ class ScriptedHost final : public Host {
   }
   std::deque<Key> keys;
   std::vector<Pace> paces;
-};
-
-// A temporary directory, removed when the test ends.
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "glimmer-test-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
 };
 
 struct TestConsole {

@@ -54,23 +54,23 @@ void HeadlessHost::pace(Pace) { endIfAsked(); }
 
 void HeadlessHost::waitAWhile(Keyboard&, std::chrono::microseconds) { endIfAsked(); }
 
-ScriptPlayer::ScriptPlayer(std::vector<Step> steps, ScreenSink screens)
-    : steps_([steps = std::move(steps), next = std::size_t{0}]() mutable -> std::optional<Step> {
+ScriptPlayer::ScriptPlayer(std::vector<keyscript::Step> steps, ScreenSink screens)
+    : steps_([steps = std::move(steps), next = std::size_t{0}]() mutable -> std::optional<keyscript::Step> {
         if (next == steps.size()) return std::nullopt;
         return std::move(steps[next++]);
       }),
       screens_(std::move(screens)) {}
 
-std::optional<Step> ScriptPlayer::next() { return steps_(); }
+std::optional<keyscript::Step> ScriptPlayer::next() { return steps_(); }
 
-void ScriptPlayer::screenReached(const Step& step, const TextScreen& screen) {
-  if (!screens_) throw screenStepRefused(step);
+void ScriptPlayer::screenReached(const keyscript::Step& step, const TextScreen& screen) {
+  if (!screens_) throw keyscript::screenStepRefused(step);
   try {
     screens_(step.file, screenText(screen));
-  } catch (const ScriptError&) {
+  } catch (const keyscript::ScriptError&) {
     throw;
   } catch (const std::runtime_error& e) {
-    throw ScriptError("line " + std::to_string(step.line) + ": " + e.what());
+    throw keyscript::ScriptError("line " + std::to_string(step.line) + ": " + e.what());
   }
 }
 

@@ -36,7 +36,7 @@ class HeadlessHost final : public Host {
 };
 
 // Gives a script's steps one at a time; nothing at the end of the script.
-using StepSource = std::function<std::optional<Step>()>;
+using StepSource = std::function<std::optional<keyscript::Step>()>;
 
 // Where `screen NAME` steps go: writes the screen's text as a new file NAME;
 // throws std::runtime_error naming the file when it cannot.
@@ -50,9 +50,9 @@ class ScriptPlayer final : public KeyPlayer {
   explicit ScriptPlayer(StepSource steps, ScreenSink screens = {})
       : steps_(std::move(steps)), screens_(std::move(screens)) {}
   // Plays steps already parsed.
-  explicit ScriptPlayer(std::vector<Step> steps, ScreenSink screens = {});
-  std::optional<Step> next() override;
-  void screenReached(const Step& step, const TextScreen& screen) override;
+  explicit ScriptPlayer(std::vector<keyscript::Step> steps, ScreenSink screens = {});
+  std::optional<keyscript::Step> next() override;
+  void screenReached(const keyscript::Step& step, const TextScreen& screen) override;
 
  private:
   StepSource steps_;

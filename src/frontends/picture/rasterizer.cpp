@@ -3,21 +3,23 @@
 
 #include <algorithm>
 
+#include "console/pc_palette.h"
+
 namespace gd::picture {
 
-const std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
+const std::array<Rgb, 16> kPalette = [] {
+  std::array<Rgb, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const uint32_t rgb = kPcPalette[i];
+    palette[i] = Rgb{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+  }
+  return palette;
+}();
 
 namespace {
 
-constexpr uint8_t kBlinkBit = 0x80;
-
-Rgb foreground(uint8_t attr) { return kPalette[attr & 0x0F]; }
-Rgb background(uint8_t attr) { return kPalette[(attr >> 4) & 0x07]; }
+Rgb foreground(const Cell& cell) { return kPalette[cell.foreground()]; }
+Rgb background(const Cell& cell) { return kPalette[cell.background()]; }
 
 // The pixel rows the cursor covers: the PC's two-line underline near the
 // bottom of the cell, or the lower half of the cell in insert mode.
@@ -39,9 +41,9 @@ void put(uint8_t* p, Rgb c) {
 void drawCell(const TextScreen::Cells& cells, const GlyphFont& font, bool blinkOn, int row, int col, Image& out) {
   static const Glyph kBlank{};
   const Cell& cell = cells[static_cast<std::size_t>(row * TextScreen::kCols + col)];
-  const Rgb fg = foreground(cell.attr);
-  const Rgb bg = background(cell.attr);
-  const bool hidden = (cell.attr & kBlinkBit) != 0 && !blinkOn;
+  const Rgb fg = foreground(cell);
+  const Rgb bg = background(cell);
+  const bool hidden = cell.blinks() && !blinkOn;
   const Glyph& glyph = hidden ? kBlank : font.glyph(cell.ch);
   const int w = font.width();
   const int h = font.height();
@@ -72,7 +74,7 @@ void drawCursor(const TextScreen::Cells& cells, const GlyphFont& font, const Cur
   for (int y = span.first; y <= span.last; ++y) {
     uint8_t* p = out.rgb.data() + static_cast<std::size_t>((cursor.row - 1) * h + y) * static_cast<std::size_t>(out.pitch()) +
                  static_cast<std::size_t>((cursor.col - 1) * w) * 3;
-    for (int x = 0; x < w; ++x, p += 3) put(p, foreground(under.attr));
+    for (int x = 0; x < w; ++x, p += 3) put(p, foreground(under));
   }
 }
 
@@ -107,7 +109,7 @@ const std::vector<PictureUpdater::Span>& PictureUpdater::update(const TextScreen
       const int i = row * TextScreen::kCols + col;
       const Cell& cell = cells[static_cast<std::size_t>(i)];
       const bool changed = !drawn_ || cell != shown_[static_cast<std::size_t>(i)] ||
-                           (blinkTurned && (cell.attr & kBlinkBit) != 0) || i == oldCursor ||
+                           (blinkTurned && cell.blinks()) || i == oldCursor ||
                            (cursorMoved && i == newCursor);
       if (!changed) continue;
       first = std::min(first, col);
@@ -130,8 +132,8 @@ const std::vector<PictureUpdater::Span>& PictureUpdater::update(const TextScreen
 
 bool hasVisibleBlink(const TextScreen::Cells& cells, const GlyphFont& font) {
   for (const Cell& cell : cells) {
-    if ((cell.attr & kBlinkBit) == 0) continue;
-    if (foreground(cell.attr) == background(cell.attr)) continue;
+    if (!cell.blinks()) continue;
+    if (foreground(cell) == background(cell)) continue;
     for (uint16_t bits : font.glyph(cell.ch)) {
       if (bits != 0) return true;
     }

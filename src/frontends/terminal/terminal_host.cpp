@@ -229,7 +229,7 @@ int TerminalHost::finalRows(const TextScreen& screen) {
     for (int col = 1; col <= TextScreen::kCols; ++col) {
       const Cell& c = screen.cell(row, col);
       const bool blank = c.ch == 0 || c.ch == 32 || c.ch == 255;
-      if (!blank || (c.attr & 0x70) != 0) {
+      if (!blank || c.background() != 0) {
         last = row;
         break;
       }

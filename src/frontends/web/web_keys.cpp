@@ -93,7 +93,7 @@ Action mapKeyEvent(std::string_view key, Modifiers mods) {
 }
 
 Action mapKeyName(std::string_view name) {
-  const std::optional<headless::ScriptKey> k = headless::keyByName(std::string(name));
+  const std::optional<keyscript::ScriptKey> k = keyscript::keyByName(std::string(name));
   if (!k) return {};
   return k->isBreak ? Action::of(Action::Kind::Break) : Action::press(k->key);
 }

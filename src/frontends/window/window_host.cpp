@@ -14,7 +14,7 @@
 
 #include "console/end_signals.h"
 #include "console/errors.h"
-#include "frontends/window/png_file.h"
+#include "frontends/picture/png_file.h"
 #include "frontends/window/x11_fullscreen.h"
 
 namespace gd::window {
@@ -359,7 +359,7 @@ void WindowHost::toggleFullscreen() {
 void WindowHost::setIcon() {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
-  if (options_.iconPath.empty() || !readPngRgba(options_.iconPath, width, height, rgba)) return;
+  if (options_.iconPath.empty() || !picture::readPngRgba(options_.iconPath, width, height, rgba)) return;
   SDL_Surface* icon =
       SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;

@@ -105,16 +105,16 @@ class StepsPlayer final : public KeyPlayer {
  public:
   explicit StepsPlayer(const std::string& script) {
     std::istringstream in(script);
-    steps_ = headless::parseScript(in);
+    steps_ = keyscript::parseScript(in);
   }
-  std::optional<headless::Step> next() override {
+  std::optional<keyscript::Step> next() override {
     if (at_ == steps_.size()) return std::nullopt;
     return steps_[at_++];
   }
-  void screenReached(const headless::Step&, const TextScreen&) override {}
+  void screenReached(const keyscript::Step&, const TextScreen&) override {}
 
  private:
-  std::vector<headless::Step> steps_;
+  std::vector<keyscript::Step> steps_;
   std::size_t at_ = 0;
 };
 

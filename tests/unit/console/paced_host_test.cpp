@@ -267,8 +267,8 @@ TEST(PacedHost, TheFinalScreenIsHeldUntilAKey) {
 TEST(PacedHost, PlaybackBehindAStreamRunsWithoutSleeping) {
   struct Stream final : KeyPlayer {
     bool late = true;
-    std::optional<headless::Step> next() override { return std::nullopt; }
-    void screenReached(const headless::Step&, const TextScreen&) override {}
+    std::optional<keyscript::Step> next() override { return std::nullopt; }
+    void screenReached(const keyscript::Step&, const TextScreen&) override {}
     bool behind() const override { return late; }
   } stream;
   test::RecordingSpeaker speaker;

@@ -23,6 +23,7 @@
 #include "console/errors.h"
 #include "console/numbers.h"
 #include "console/record_file.h"
+#include "console/stored_numbers.h"
 #include "support/test_console.h"
 
 // No local file system returns EINTR on demand, so these stand in for the C

@@ -52,6 +52,27 @@ TEST_F(Screen, StartsClearAtHome) {
   EXPECT_FALSE(screen.keyLineShown());
 }
 
+// A cell written in a colour gives back that colour: foreground 16..31 is
+// 0..15 blinking, background 8..15 is 0..7.
+TEST_F(Screen, CellsGiveBackTheirColours) {
+  struct Case {
+    int fg, bg;
+    uint8_t foreground, background;
+    bool blinks;
+  };
+  const Case cases[] = {{7, 0, 7, 0, false}, {20, 2, 4, 2, true}, {15, 7, 15, 7, false},
+                        {31, 1, 15, 1, true}, {16, 15, 0, 7, true}, {9, 12, 9, 4, false}};
+  for (const Case& k : cases) {
+    screen.setColor(k.fg, k.bg);
+    screen.locate(1, 1);
+    screen.print("A");
+    const Cell& cell = screen.cell(1, 1);
+    EXPECT_EQ(cell.foreground(), k.foreground) << k.fg << " on " << k.bg;
+    EXPECT_EQ(cell.background(), k.background) << k.fg << " on " << k.bg;
+    EXPECT_EQ(cell.blinks(), k.blinks) << k.fg << " on " << k.bg;
+  }
+}
+
 TEST_F(Screen, NumberAfterTextFitsExactlyOrMovesToNextRow) {
   screen.print(std::string(77, 'x'));
   screen.printNumber(int16_t{0});

@@ -291,8 +291,8 @@ TEST_F(TerminalHostTest, PastedTextGoesWholeToALineAndNeverToPlay) {
   // The pasted keys are recorded like typed ones.
   std::istringstream back(recorded());
   std::string typed;
-  for (const headless::Step& step : headless::parseScript(back)) {
-    for (const headless::ScriptKey& k : step.keys) typed += static_cast<char>(k.key.code);
+  for (const keyscript::Step& step : keyscript::parseScript(back)) {
+    for (const keyscript::ScriptKey& k : step.keys) typed += static_cast<char>(k.key.code);
   }
   EXPECT_NE(typed.find("Bobby Mississippi-Dixon\r"), std::string::npos) << "recorded: " << typed;
   device.close(nullptr, 0, ColorMode::Ansi16);

@@ -6,13 +6,12 @@
 #include <stdexcept>
 
 #include "console/text_screen.h"
-#include "frontends/window/png_file.h"
+#include "frontends/picture/png_file.h"
 #include "frontends/picture/builtin_fonts.h"
 #include "frontends/picture/rasterizer.h"
-#include "support/test_console.h"
+#include "support/temp_dir.h"
 
-namespace gd::window {
-using namespace gd::picture;
+namespace gd::picture {
 namespace {
 
 // Decodes a PNG file with libpng into 8-bit RGB.
@@ -62,4 +61,4 @@ TEST(PngFile, UnwritablePathIsAnErrorNamingIt) {
 }
 
 }  // namespace
-}  // namespace gd::window
+}  // namespace gd::picture

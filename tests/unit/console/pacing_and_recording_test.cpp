@@ -14,7 +14,7 @@
 #include "frontends/headless/headless_host.h"
 #include "support/test_console.h"
 
-namespace gd::term {
+namespace gd {
 namespace {
 
 using namespace std::chrono_literals;
@@ -122,7 +122,7 @@ TEST(KeyRecorder, RecordsWhatEachReadSawAndReplaysIt) {
             "idle 2087\nkey g\nidle 1\nkey Left\nkey Enter\nkey Break\nkey Code 130\nidle 2\n");
 
   std::istringstream in(script);
-  headless::ScriptPlayer player(headless::parseScript(in));
+  headless::ScriptPlayer player(keyscript::parseScript(in));
   headless::HeadlessHost host;
   test::RecordingSpeaker speaker;
   MachineOptions o = test::standInSpeaker(speaker);
@@ -157,4 +157,4 @@ TEST(KeyRecorder, KeysNeverReadAreNotRecorded) {
 }
 
 }  // namespace
-}  // namespace gd::term
+}  // namespace gd

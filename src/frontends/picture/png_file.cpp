@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frontends/window/png_file.h"
+#include "frontends/picture/png_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include <png.h>
 
-namespace gd::window {
+namespace gd::picture {
 
 bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {
   png_image png{};
@@ -83,4 +83,4 @@ std::string encodePng(const picture::Image& image) {
   throw std::runtime_error("cannot encode a PNG picture: " + error);
 }
 
-}  // namespace gd::window
+}  // namespace gd::picture

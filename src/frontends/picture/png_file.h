@@ -7,7 +7,7 @@
 
 #include "frontends/picture/rasterizer.h"
 
-namespace gd::window {
+namespace gd::picture {
 
 // Writes the picture as an 8-bit RGB PNG. Throws std::runtime_error naming the
 // file on failure; a file left half written is removed.
@@ -20,4 +20,4 @@ std::string encodePng(const picture::Image& image);
 // read.
 bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);
 
-}  // namespace gd::window
+}  // namespace gd::picture

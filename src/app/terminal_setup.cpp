@@ -68,9 +68,10 @@ int runInTerminal(const TerminalSettings& settings, const CommonOptions& common,
   const TerminalOptions options = optionsFor(settings, common);
   MachineOptions machineOptions;
   machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
-  machineOptions.soundClock = makeSoundClock(audio);
+  machineOptions.soundClock = keyFiles.soundClock(makeSoundClock(audio));  // timeline: silent away from 1x
   term::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO);
   term::TerminalHost host(device, options);
+  host.watch(keyFiles.timeline());  // timeline: its keys and pace
   Machine machine(host, std::move(machineOptions));
   std::string error;
   if (!device.open(error)) {
@@ -92,7 +93,7 @@ int runInTerminal(const TerminalSettings& settings, const CommonOptions& common,
   int status = 0;
   try {
     host.start();
-    status = runMachine(machine, common);
+    status = runMachine(machine, common, keyFiles.timeline());  // timeline: jumps back restart the run
   } catch (const HostClosed&) {
     status = 0;  // the quit key, or the terminal went away before the game began
   }

@@ -76,7 +76,8 @@ int runInWindow(const WindowSettings& settings, const PictureSettings& look, con
   window::WindowHost host(picture::builtinFont(look.fontChoice()), options);
   MachineOptions machineOptions;
   machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
-  machineOptions.soundClock = makeSoundClock(audio);
+  machineOptions.soundClock = keyFiles.soundClock(makeSoundClock(audio));  // timeline: silent away from 1x
+  host.watch(keyFiles.timeline());  // timeline: its keys and pace
   Machine machine(host, std::move(machineOptions));
   std::string error;
   if (!host.open(error)) {
@@ -84,7 +85,7 @@ int runInWindow(const WindowSettings& settings, const PictureSettings& look, con
               << "); play in the terminal without --window\n";
     return 2;
   }
-  const int status = runMachine(machine, common);
+  const int status = runMachine(machine, common, keyFiles.timeline());  // timeline: jumps back restart the run
   machine.speaker().shutdown();
   keyFiles.finish();
   endBySignal(window::WindowHost::endSignal());

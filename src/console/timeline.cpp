@@ -192,14 +192,23 @@ int64_t Timeline::timeAt(uint64_t pass) const {
 void Timeline::jumpTo(uint64_t target) {
   target = std::max<uint64_t>(target, 1);
   if (endKnown_) target = std::min(target, std::max<uint64_t>(endPass_, 1));
-  if (target == pass_) return;
-  if (target < pass_) rewind_ = true;
+  // Back: a replay from the start; on: the passes up to it at full speed;
+  // here (after keys that undid each other): nothing to run.
+  rewind_ = target < pass_;
   target_ = target;
   updateSound();
 }
 
+uint64_t Timeline::aimedAt() const {
+  return rewind_ || target_ > pass_ ? target_ : pass_;
+}
+
 void Timeline::jumpBy(int64_t ms) {
-  const int64_t wanted = timeUs_ + ms * 1000;
+  // From where a jump still running will land, so that keys pressed
+  // meanwhile add up.
+  const uint64_t from = aimedAt();
+  const int64_t fromUs = from == pass_ ? timeUs_ : from == 0 ? 0 : ends_us_[from - 1];
+  const int64_t wanted = fromUs + ms * 1000;
   if (wanted <= 0) return jumpTo(1);
   const auto at = std::lower_bound(ends_us_.begin(), ends_us_.end(), wanted);
   if (at != ends_us_.end()) return jumpTo(static_cast<uint64_t>(at - ends_us_.begin()) + 1);
@@ -217,7 +226,8 @@ bool Timeline::press(Key key, bool repeat) {
 }
 
 void Timeline::act(WatchAction action) {
-  if (!watching()) return;
+  // The first look at the recording runs before anything is shown.
+  if (!watching() || scanning_) return;
   std::vector<uint64_t> marks;
   switch (action) {
     case WatchAction::PauseResume:
@@ -243,8 +253,7 @@ void Timeline::act(WatchAction action) {
       marks = starts_;
       marks.insert(marks.end(), ends_.begin(), ends_.end());
       std::sort(marks.begin(), marks.end());
-      // Where a jump is running, marks count from its target.
-      const uint64_t from = std::max(pass_, target_ == kNoEnd ? 0 : target_);
+      const uint64_t from = aimedAt();
       if (action == WatchAction::NextMark) {
         const auto at = std::upper_bound(marks.begin(), marks.end(), from);
         if (at != marks.end()) jumpTo(*at);

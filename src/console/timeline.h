@@ -134,6 +134,8 @@ class Timeline final : public KeyPlayer {
   const std::vector<uint64_t>& gameEnds() const { return ends_; }
 
  private:
+  // Where the timeline stands, or will once a jump still running lands.
+  uint64_t aimedAt() const;
   void jumpTo(uint64_t target);
   void jumpBy(int64_t ms);
   void updateSound();

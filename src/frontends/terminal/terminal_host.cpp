@@ -204,6 +204,8 @@ bool TerminalHost::present(const TextScreen& screen, bool blinkOn, const ScreenC
   frame_.clear();
   renderer_.frame(screen.cells(), blinkOn, cursor, frame_);
   if (!frame_.empty()) writeOut(frame_);
+  // A frame that cleared the whole terminal took the timeline's row with it.
+  if (!statusShown_.empty() && frame_.find("\x1b[2J") != std::string::npos) statusShown_ = "\x01";
   showTimeline();
   if (screen.version() != keptVersion_) {
     device_.keepFinalScreen(screen.cells(), finalRows(screen), options_.colors);

@@ -92,7 +92,7 @@ TextScreen::Cells screenAtPass(const std::vector<Step>& steps, uint64_t stopAt) 
 
 // A paced host on a fake clock. Each sleep while the timeline is paused (a
 // sleep with no deadline) first notes where it stands, then presses the next
-// key of `keys`; the first key comes at the first sleep of all.
+// keys of `keys` (one or more at once); the first come at the first sleep of all.
 class WatchHost final : public PacedHost {
  public:
   explicit WatchHost(Timeline& timeline) : PacedHost(PacedOptions{}), timeline_(timeline) {}
@@ -102,7 +102,7 @@ class WatchHost final : public PacedHost {
     TextScreen::Cells cells;
     std::string status;
   };
-  std::vector<Key> keys;
+  std::vector<std::vector<Key>> keys;
   std::vector<Stop> stops;
   Clock::time_point clock{std::chrono::hours(1)};
   const TextScreen* shown = nullptr;
@@ -117,7 +117,7 @@ class WatchHost final : public PacedHost {
         quit();
         return;
       }
-      key(keys[next_++], false);
+      for (const Key& k : keys[next_++]) key(k, false);
       return;
     }
     clock = std::max(clock, *deadline);
@@ -195,9 +195,10 @@ TEST(Timeline, EveryJumpLandsOnThePlainRunsScreen) {
   const std::vector<Step> steps = loadScript("end_of_game_short.keys");
   WatchRig rig(steps);
   const Key right = Key::extended(scan::Right), left = Key::extended(scan::Left);
-  rig.host.keys = {Key::ch(' '), Key::ch(']'), Key::ch('.'), Key::ch('.'), right, Key::ch(']'), left,
-                   Key::ch('['), Key::extended(scan::PgDn), Key::extended(scan::PgUp),
-                   Key::extended(scan::Home), Key::ch('.')};
+  rig.host.keys = {{Key::ch(' ')}, {Key::ch(']')}, {Key::ch('.')}, {Key::ch('.')}, {right}, {Key::ch(']')},
+                   {left}, {Key::ch('[')}, {Key::extended(scan::PgDn)}, {Key::extended(scan::PgUp)},
+                   {Key::extended(scan::Home)}, {Key::ch('.')}, {right, right}, {left, left, right},
+                   {right, Key::ch(']')}};
   rig.run();
 
   const Timeline& t = rig.timeline;
@@ -236,6 +237,10 @@ TEST(Timeline, EveryJumpLandsOnThePlainRunsScreen) {
       [&](uint64_t p) { return passAfter(p, -60'000); },      // PgUp
       [](uint64_t) { return uint64_t{1}; },                   // Home
       [](uint64_t p) { return p + 1; },                       // .
+      // Keys pressed before a jump has landed count from its target.
+      [&](uint64_t p) { return passAfter(passAfter(p, 10'000), 10'000); },
+      [&](uint64_t p) { return passAfter(passAfter(passAfter(p, -10'000), -10'000), 10'000); },
+      [&](uint64_t p) { return nextMark(passAfter(p, 10'000)); },
   };
   for (std::size_t i = 1; i < stops.size(); ++i) {
     SCOPED_TRACE("key " + std::to_string(i) + ", from pass " + std::to_string(stops[i - 1].pass));

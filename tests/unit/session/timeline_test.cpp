@@ -251,5 +251,61 @@ TEST(Timeline, EveryJumpLandsOnThePlainRunsScreen) {
   EXPECT_NE(stops[2].status.find("game 1/1"), std::string::npos) << stops[2].status;
 }
 
+// A paced host on a fake clock where sleeps run to their deadline and keys
+// are pressed by the test.
+class ClockHost final : public PacedHost {
+ public:
+  ClockHost() : PacedHost(PacedOptions{}) {}
+  Clock::time_point clock{std::chrono::hours(1)};
+  using PacedHost::key;
+
+ private:
+  Clock::time_point now() const override { return clock; }
+  void sleepUntil(std::optional<Clock::time_point> deadline) override {
+    if (!deadline) throw HostClosed{};  // nothing would ever come
+    clock = std::max(clock, *deadline);
+  }
+  bool present(const TextScreen&, bool, const ScreenCursor&) override { return false; }
+};
+
+// The speeds set how long a pass lasts; Tab hands the keys to the game.
+TEST(Timeline, SpeedsPaceThePassesAndTabHandsTheGameTheKeys) {
+  Timeline timeline([] { return std::optional<Step>(); }, 20);
+  ClockHost host;
+  host.watch(&timeline);
+  test::SilentSpeaker speaker;
+  MachineOptions o = test::standInSpeaker(speaker);
+  o.keyboard.player = &timeline;
+  o.keyboard.livePlayback = true;
+  Machine machine(host, std::move(o));
+  timeline.programEnded();  // as if the first look were over
+  timeline.restarted();
+
+  const struct {
+    std::string keys;  // pressed before the passes
+    std::chrono::microseconds perPass;
+  } cases[] = {
+      {"", 50ms},      {"+", 25ms},    {"+", 12500us},  {"+", 3125us},  {"+", 3125us},  // 16x is the top
+      {"-", 12500us},  {"--", 50ms},   {"--", 200ms},   {"-", 200ms},   {"++=", 25ms},
+  };
+  for (const auto& c : cases) {
+    for (char k : c.keys) host.key(Key::ch(static_cast<uint8_t>(k)), false);
+    host.pace(Pace::GamePass);  // the schedule's first pass
+    const Clock::time_point from = host.clock;
+    for (int i = 0; i < 8; ++i) host.pace(Pace::GamePass);
+    EXPECT_EQ(host.clock - from, 8 * c.perPass) << "after '" << c.keys << "'";
+    host.clock += 1s;  // a stall: the next case's schedule starts afresh
+  }
+
+  // While watching, the game's keys do not reach it; after Tab, at its next
+  // read, they do.
+  EXPECT_FALSE(host.key(Key::ch('L'), false));
+  host.key(Key::ch('\t'), false);
+  EXPECT_FALSE(timeline.watching());
+  EXPECT_EQ(machine.keyboard().poll(), "");
+  EXPECT_TRUE(host.key(Key::ch('L'), false));
+  EXPECT_EQ(machine.keyboard().poll(), "L");
+}
+
 }  // namespace
 }  // namespace gd

@@ -56,9 +56,7 @@ uint64_t lookAtWholeRecording(const std::vector<headless::Step>& steps) {
   host.watch(&timeline);
   test::SilentSpeaker speaker;
   MachineOptions o = test::standInSpeaker(speaker);
-  o.keyboard.player = &timeline;
-  o.keyboard.livePlayback = true;
-  o.keyboard.queueLimit = kPcKeyQueue;
+  o.keyboard = timeline.keyboardOptions(kPcKeyQueue);
   Machine machine(host, std::move(o));
   test::TempDir a, b;
   try {

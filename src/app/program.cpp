@@ -197,7 +197,7 @@ KeyboardOptions KeyFiles::keyboard(std::size_t queueLimit, bool live) {
   o.livePlayback = live;
   if (live && script_ && !recorder_) {
     timeline_ = std::make_unique<Timeline>([script = script_.get()] { return script->next(); }, passesPerSecond_);
-    o.player = timeline_.get();
+    return timeline_->keyboardOptions(queueLimit);
   }
   return o;
 }

@@ -234,17 +234,13 @@ void Timeline::act(WatchAction action) {
       paused_ = !paused_;
       break;
     case WatchAction::Back10:
-      jumpBy(-10'000);
-      break;
     case WatchAction::Forward10:
-      jumpBy(10'000);
-      break;
     case WatchAction::Back60:
-      jumpBy(-60'000);
+    case WatchAction::Forward60: {
+      const int64_t ms = action == WatchAction::Back10 || action == WatchAction::Forward10 ? 10'000 : 60'000;
+      jumpBy(action == WatchAction::Back10 || action == WatchAction::Back60 ? -ms : ms);
       break;
-    case WatchAction::Forward60:
-      jumpBy(60'000);
-      break;
+    }
     case WatchAction::ToStart:
       jumpTo(1);
       break;

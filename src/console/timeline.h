@@ -89,6 +89,14 @@ class Timeline final : public KeyPlayer {
   void append(headless::Step step) { steps_.push_back(std::move(step)); }
 
   // ---- The keyboard's side ----
+  // The keyboard's options for a run watched with this timeline.
+  KeyboardOptions keyboardOptions(std::size_t queueLimit) {
+    KeyboardOptions o;
+    o.queueLimit = queueLimit;
+    o.player = this;
+    o.livePlayback = true;
+    return o;
+  }
   std::optional<headless::Step> next() override;
   void screenReached(const headless::Step& step, const TextScreen& screen) override;
 

@@ -32,21 +32,22 @@ grep -qE '^GLIMMERDOME ► 1x  [0-9]{2}:[0-9]{2} / 8[34]:[0-9]{2}$' <<<"$title" 
 
 tm resize-window -t g -x 80 -y 26
 wait_status "► 1x  "
-tm send-keys -t g Space
-wait_status "║ 1x  "
-tm send-keys -t g +
-wait_status "║ 2x  "
-tm send-keys -t g -l -- "--"
-wait_status "║ 1/2x  "
-# While paused, a jump lands and stays there: 60 s on from the start.
-tm send-keys -t g Home
-wait_status "║ 1/2x  00:00 / "
-tm send-keys -t g NPage
-wait_status "║ 1/2x  01:0"
-tm send-keys -t g Right
-wait_status "║ 1/2x  01:1"
-tm send-keys -t g Left Left
-wait_status "║ 1/2x  00:5"
+# Each step: the keys (tmux's names) and what the timeline then shows. While
+# paused, a jump lands and stays there.
+steps=(
+  "Space|║ 1x  "
+  "+|║ 2x  "
+  "- -|║ 1/2x  "
+  "Home|║ 1/2x  00:00 / "
+  "NPage|║ 1/2x  01:0"
+  "Right|║ 1/2x  01:1"
+  "Left Left|║ 1/2x  00:5"
+)
+for step in "${steps[@]}"; do
+  # shellcheck disable=SC2086  # the keys are words
+  tm send-keys -t g ${step%%|*}
+  wait_status "${step#*|}"
+done
 # The game saw none of the keys: the demonstration still runs.
 pane | grep -qF "SCORE" || fail "the demonstration was left"
 # Tab: the player plays on from here; the timeline goes.

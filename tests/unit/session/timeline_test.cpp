@@ -142,8 +142,7 @@ struct WatchRig {
         host(timeline) {
     host.watch(&timeline);
     MachineOptions o = test::standInSpeaker(speaker);
-    o.keyboard.player = &timeline;
-    o.keyboard.livePlayback = true;
+    o.keyboard = timeline.keyboardOptions(0);
     machine = std::make_unique<Machine>(host, std::move(o));
   }
   void run() {
@@ -275,8 +274,7 @@ TEST(Timeline, SpeedsPaceThePassesAndTabHandsTheGameTheKeys) {
   host.watch(&timeline);
   test::SilentSpeaker speaker;
   MachineOptions o = test::standInSpeaker(speaker);
-  o.keyboard.player = &timeline;
-  o.keyboard.livePlayback = true;
+  o.keyboard = timeline.keyboardOptions(0);
   Machine machine(host, std::move(o));
   timeline.programEnded();  // as if the first look were over
   timeline.restarted();

@@ -18,9 +18,11 @@
 namespace {
 
 using gd::Key;
-using gd::term::InputEvent;
+using gd::pc::Action;
+using gd::term::Input;
 using gd::term::KeyDecoder;
-using Kind = InputEvent::Kind;
+using gd::term::Pasted;
+using Kind = Action::Kind;
 
 // Scan codes of the PC keyboard's extended keys that a terminal can send.
 bool validScan(uint8_t s) {
@@ -35,22 +37,30 @@ bool validScan(uint8_t s) {
   }
 }
 
-std::string describe(const InputEvent& e) {
+std::string describe(const Action& e) {
   return "kind " + std::to_string(static_cast<int>(e.kind)) + " code " + std::to_string(e.key.code) +
          " scan " + std::to_string(e.key.scan);
 }
 
-void checkKeys(std::span<const InputEvent> events, std::string_view stream) {
+std::string describe(const Input& input) {
+  if (const auto* e = std::get_if<Action>(&input)) return describe(*e);
+  return "input of kind " + std::to_string(input.index());
+}
+
+void checkKeys(std::span<const Input> inputs, std::string_view stream) {
   // Where the Esc character may legitimately come from besides the timeout:
   // a kitty "CSI ... u" key.
   const bool escNamed = stream.find('u') != std::string_view::npos;
-  for (const InputEvent& e : events) {
-    if (e.kind == Kind::Pasted) {
+  for (const Input& input : inputs) {
+    if (const auto* pasted = std::get_if<Pasted>(&input)) {
       // Pasted text comes as characters, controls as their codes; it never
       // reaches the game as a key.
-      FUZZ_CHECK(e.key.scan == 0, describe(e));
+      FUZZ_CHECK(pasted->key.scan == 0, "pasted scan code " + std::to_string(pasted->key.scan));
       continue;
     }
+    const auto* key = std::get_if<Action>(&input);
+    if (key == nullptr) continue;  // a report
+    const Action& e = *key;
     if (e.kind != Kind::Press) {
       FUZZ_CHECK(e.key == Key{}, describe(e));
       continue;
@@ -72,9 +82,9 @@ uint32_t mask(gd::fuzz::Bytes& in) {
 
 // Feeds the stream in reads cut where `cuts` says; expires the wait after a
 // read where `expires` says (and always at the end).
-std::vector<InputEvent> decode(std::string_view stream, uint32_t cuts, uint32_t expires) {
+std::vector<Input> decode(std::string_view stream, uint32_t cuts, uint32_t expires) {
   KeyDecoder d;
-  std::vector<InputEvent> out;
+  std::vector<Input> out;
   std::size_t start = 0;
   for (std::size_t i = 0; i < stream.size(); ++i) {
     const uint32_t bit = 1u << (i % 32);
@@ -89,13 +99,13 @@ std::vector<InputEvent> decode(std::string_view stream, uint32_t cuts, uint32_t 
       d.expire(out);
       FUZZ_CHECK(!d.holding(), "");
       FUZZ_CHECK(out.size() - before <= (held ? 1u : 0u), "");
-      if (out.size() > before) FUZZ_CHECK(out.back() == InputEvent::press(Key::ch(27)), describe(out.back()));
+      if (out.size() > before) FUZZ_CHECK(out.back() == Input{Action::press(Key::ch(27))}, describe(out.back()));
     }
   }
-  std::vector<InputEvent> tail;
+  std::vector<Input> tail;
   d.expire(tail);
   FUZZ_CHECK(!d.holding(), "");
-  FUZZ_CHECK(tail.empty() || (tail.size() == 1 && tail[0] == InputEvent::press(Key::ch(27))), "");
+  FUZZ_CHECK(tail.empty() || (tail.size() == 1 && tail[0] == Input{Action::press(Key::ch(27))}), "");
   out.insert(out.end(), tail.begin(), tail.end());
   return out;
 }
@@ -108,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t expires = mask(in) & cuts;
   const std::string_view stream = in.rest();
 
-  const std::vector<InputEvent> whole = decode(stream, 0, 0);
-  const std::vector<InputEvent> split = decode(stream, cuts, 0);
+  const std::vector<Input> whole = decode(stream, 0, 0);
+  const std::vector<Input> split = decode(stream, cuts, 0);
   FUZZ_CHECK(split == whole, "reads cut by mask " + std::to_string(cuts) + " of " + gd::fuzz::hex(stream));
   if (expires != 0) decode(stream, cuts, expires);
   return 0;

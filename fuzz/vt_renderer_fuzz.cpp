@@ -83,27 +83,11 @@ void checkBytes(std::string_view out) {
       ++i;
       continue;
     }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      cp = b & 0x07;
-    }
-    FUZZ_CHECK(len != 0 && i + len <= out.size(), std::string("bad UTF-8: ") + hex(out.substr(i, 8)));
-    for (std::size_t k = 1; k < len; ++k) {
-      FUZZ_CHECK((at(i + k) & 0xC0) == 0x80, std::string("bad UTF-8: ") + hex(out.substr(i, 8)));
-      cp = (cp << 6) | (at(i + k) & 0x3F);
-    }
-    const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    FUZZ_CHECK(cp >= least[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF), std::string("bad UTF-8: ") + hex(out.substr(i, 8)));
-    FUZZ_CHECK(cp >= 0xA0, std::string("C1 control in text: ") + hex(out.substr(i, 8)));
-    i += len;
+    std::size_t next = i;
+    const gd::cp437::CodePoint c = gd::cp437::nextCodePoint(out, next);
+    FUZZ_CHECK(c.ok(), std::string("bad UTF-8: ") + hex(out.substr(i, 8)));
+    FUZZ_CHECK(c.value >= 0xA0, std::string("C1 control in text: ") + hex(out.substr(i, 8)));
+    i = next;
   }
 }
 

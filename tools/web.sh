@@ -4,7 +4,7 @@
 #   node/glimmerdome.js  the headless runner for a plain `node` (the native
 #                        runner's options and exit statuses)
 #   site/                the web page: index.html, the game module
-#                        (glimmerdome.js + .wasm), the glyph atlas, INSTRUC.TXT
+#                        (glimmerdome.js + .wasm, the fonts built in), INSTRUC.TXT
 #   tools/web.sh [build]        build (again) what changed
 #   tools/web.sh serve [PORT]   build, then serve site/ on localhost (default 8037)
 # GLIMMER_WERROR=ON in the environment makes warnings errors (the test command).

@@ -18,8 +18,11 @@
 //     least that much.
 // What it cannot measure (the page does not play yet, say) it names.
 //
+// --font and --aspect go to the page as ?args= (and the font to the native
+// screenshots), to compare the page's fonts and shapes.
+//
 //   node tools/web_bench.js [--site build-web/site] [--native build/src/app/glimmerdome]
-//                           [--seconds 10]
+//                           [--seconds 10] [--font vga|ega|cga|unifont] [--aspect 4:3|square]
 'use strict';
 
 const fs = require('fs');
@@ -32,11 +35,13 @@ const { keyEvent } = require(`${root}/tests/web/keys`);
 const { nativeScreenshot, pageDrives } = require(`${root}/tests/web/native`);
 const { awaitScreen } = require(`${root}/tests/web/screens`);
 
-const options = { site: `${root}/build-web/site`, native: `${root}/build/src/app/glimmerdome`, seconds: 10 };
+const options = { site: `${root}/build-web/site`, native: `${root}/build/src/app/glimmerdome`, seconds: 10,
+                  font: null, aspect: null };
 for (let i = 2; i < process.argv.length; i += 2) {
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in options) || process.argv[i + 1] === undefined) {
-    console.error('usage: node tools/web_bench.js [--site DIR] [--native BIN] [--seconds N]');
+    console.error('usage: node tools/web_bench.js [--site DIR] [--native BIN] [--seconds N] [--font NAME] ' +
+                  '[--aspect 4:3|square]');
     process.exit(2);
   }
   options[name] = name === 'seconds' ? Number(process.argv[i + 1]) : process.argv[i + 1];
@@ -275,7 +280,10 @@ async function main() {
   }
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'glimmer-web-bench-'));
   const drives = pageDrives(options.site);
-  const screen = (name, script) => nativeScreenshot({ bin: options.native, lines: script, work, name, drives });
+  const screen = (name, script) => nativeScreenshot({ bin: options.native, lines: script, work, name, drives,
+                                                     font: options.font });
+  const look = [...(options.font ? ['--font', options.font] : []), ...(options.aspect ? ['--aspect', options.aspect] : [])];
+  const query = look.length > 0 ? `?${new URLSearchParams({ args: look.join(' ') })}` : '';
   const screens = {
     welcome: screen('welcome', []),
     drive_question: screen('drive_question', ['key Space']),
@@ -285,7 +293,7 @@ async function main() {
   };
   const wait = (page, name) => awaitScreen(page, name, screens[name], { timeout: 20, work });
 
-  say(`Web page benchmark: ${options.site}, on ${os.cpus().length} cores (${os.cpus()[0].model.trim()})`);
+  say(`Web page benchmark: ${options.site}${query}, on ${os.cpus().length} cores (${os.cpus()[0].model.trim()})`);
   say();
   bundleReport();
   say();
@@ -301,7 +309,7 @@ async function main() {
     await cpuReport(browser, page, 'of the same tab on about:blank, for comparison');
     const probe = await page.send('Page.addScriptToEvaluateOnNewDocument',
                                   { source: probeSource(pictureHash(rgbaOf(screens.welcome))) });
-    const plays = await loadTime(page, server.url, 'first visit (empty storage)');
+    const plays = await loadTime(page, server.url + query, 'first visit (empty storage)');
     if (plays) await loadTime(page, null, 'reload');
     if (!plays) {
       notMeasured.push('CPU idle on the title screen, CPU while playing and frame time: the page never ' +

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/node_setup.h"
 
+#include <memory>
+
+#include "app/front_end.h"
+#include "app/headless_run.h"
+#include "frontends/picture/rasterizer.h"
+
 #include <emscripten.h>
 
 
@@ -56,6 +62,38 @@ std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, in
   std::string png(static_cast<std::size_t>(gd_node_png_encode(image.rgb.data(), image.width, image.height)), '\0');
   gd_node_png_take(reinterpret_cast<uint8_t*>(png.data()));
   return png;
+}
+
+namespace {
+
+// Key scripts only, with pictures of the final screen.
+class NodeRunner final : public FrontEndChoice {
+ public:
+  void addOptions(CLI::App& app) override {
+    app.add_option("--screenshot", screenshot_, "Write the final screen as a PNG picture here (with --headless)")
+        ->needs(app.get_option("--headless"))
+        ->type_name("FILE.png");
+  }
+  void shapeHeadless(const CLI::App&, HeadlessSettings& headless) const override {
+    headless.screenshot = screenshot_;
+    headless.picture = [](const TextScreen& screen) {
+      return screenshotPng(screen, picture::FontChoice::Vga, 1, picture::Aspect::Square);
+    };
+  }
+  int play(const CommonOptions& common, const AudioSettings& audio) override {
+    return scriptsOnly()->play(common, audio);
+  }
+
+ private:
+  std::string screenshot_;
+};
+
+}  // namespace
+
+FrontEndTable frontEnds() {
+  FrontEndTable table;
+  table.push_back(std::make_unique<NodeRunner>());
+  return table;
 }
 
 }  // namespace gd

@@ -7,17 +7,23 @@
 #include <memory>
 #include <string>
 
+#include "app/front_end.h"
 #include "console/errors.h"
 #include "console/pacing.h"
 #include "console/sound_clock.h"
-#include "frontends/picture/glyph_font.h"
+#include "app/picture_setup.h"
+#include "frontends/picture/builtin_fonts.h"
 #include "frontends/web/web_host.h"
 #include "frontends/web/web_sound.h"
 #include "scores/best_ten.h"
 
-// The page's side (page_module.js): its status line, and the end of the run.
+// The page's side (page.js): its status line, the picture's font and shape,
+// and the end of the run.
 EM_JS(void, gd_page_status, (const char* text), {
   Module['glimmerPage'].status(UTF8ToString(text));
+});
+EM_JS(void, gd_page_look, (const char* font, const char* aspect), {
+  Module['glimmerPage'].look(UTF8ToString(font), UTF8ToString(aspect));
 });
 EM_JS(void, gd_page_ended, (int status), {
   Module['glimmerPage'].ended(status);
@@ -30,48 +36,71 @@ KeyFiles* pageKeyFiles = nullptr;
 bool pageRecordingWhole = false;  // the program has ended and its recording was written whole
 Machine* pageMachine = nullptr;  // while the program runs or holds its last screen
 
-}  // namespace
+class PageFrontEnd final : public FrontEnd {
+ public:
+  PageFrontEnd(const picture::GlyphFont& font, int speed)
+      : FrontEnd("on the web page"), host_(font, speed > 0 ? speed : pacing::kDefaultSpeed) {}
 
-int runOnPage(CommonOptions common, const AudioSettings& audio) {
-  std::unique_ptr<picture::GlyphFont> font;
-  try {
-    font = std::make_unique<picture::GlyphFont>(picture::GlyphFont::load(kPageGlyphs));
-  } catch (const picture::FontError& e) {
-    gd_page_status((std::string("The glyphs could not be read: ") + e.what()).c_str());
-    return 2;
-  }
-  if (common.drives.empty()) {
-    common.drives['A'] = kPageDriveA;
-    common.drives['B'] = kPageDriveB;
-  }
-  KeyFiles keyFiles;
-  if (!keyFiles.open(common, "Recorded on the web page; replay with: glimmerdome --headless --keys FILE")) {
+  void keyFilesRefused() override {
     gd_page_status("The recording to play could not be read (see the browser's console).");
-    return 2;
   }
-  pageKeyFiles = &keyFiles;
-  web::WebHost host(*font, common.speed > 0 ? common.speed : pacing::kDefaultSpeed);
-  MachineOptions machineOptions;
-  machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
-  if (audio.noAudio) {
-    machineOptions.soundClock = std::make_unique<MonotonicSoundClock>();
-  } else {
-    machineOptions.soundClock = std::make_unique<web::WebSoundClock>(audio.voice());
+  std::unique_ptr<SoundClock> soundClock(const AudioSettings& audio) override {
+    if (audio.noAudio) return std::make_unique<MonotonicSoundClock>();
+    return std::make_unique<web::WebSoundClock>(audio.voice());
   }
-  Machine machine(host, std::move(machineOptions));
-  pageMachine = &machine;
-  host.show();
-  gd_page_status("Ready. The sound starts with your first key or tap; @ turns it on and off.");
-  const int status = runMachine(machine, common);
-  machine.speaker().shutdown();
-  pageRecordingWhole = keyFiles.finish();
-  pageKeyFiles = nullptr;
-  gd_page_ended(status);
+  Host& host() override { return host_; }
+  bool open(Machine& machine, KeyFiles& keyFiles, std::string&) override {
+    pageKeyFiles = &keyFiles;
+    pageMachine = &machine;
+    host_.show();
+    gd_page_status("Ready. The sound starts with your first key or tap; @ turns it on and off.");
+    return true;
+  }
+  void ended(int status, bool recordingWhole) override {
+    pageRecordingWhole = recordingWhole;
+    pageKeyFiles = nullptr;
+    gd_page_ended(status);
+  }
   // The last screen (the farewell, or the message an error ended on) stays
   // until the player presses a key.
-  host.holdFinalScreen();
-  pageMachine = nullptr;
-  return status;
+  void holdFinalScreen() override {
+    host_.holdFinalScreen();
+    pageMachine = nullptr;
+  }
+  ~PageFrontEnd() override {
+    pageKeyFiles = nullptr;
+    pageMachine = nullptr;
+  }
+
+ private:
+  web::WebHost host_;
+};
+
+class PageChoice final : public FrontEndChoice {
+ public:
+  void addOptions(CLI::App& app) override { addPictureOptions(app, look_); }
+  int play(const CommonOptions& given, const AudioSettings& audio) override {
+    // The page is told the font and shape, for its menu and its scaling.
+    gd_page_look(look_.font.c_str(), look_.aspect.c_str());
+    CommonOptions common = given;
+    if (common.drives.empty()) {
+      common.drives['A'] = kPageDriveA;
+      common.drives['B'] = kPageDriveB;
+    }
+    PageFrontEnd frontEnd(picture::builtinFont(look_.fontChoice()), common.speed);
+    return runFrontEnd(frontEnd, common, audio);
+  }
+
+ private:
+  PictureSettings look_;
+};
+
+}  // namespace
+
+FrontEndTable frontEnds() {
+  FrontEndTable table;
+  table.push_back(std::make_unique<PageChoice>());
+  return table;
 }
 
 }  // namespace gd

@@ -2,18 +2,11 @@
 // The web page's side of the program: playing in the page's canvas, with the
 // drives in the browser's storage and the page's Web Audio.
 #pragma once
-#include "app/audio_setup.h"
-#include "app/program.h"
 
 namespace gd {
 
 // The page's drives (the browser's storage, mounted by the page).
 constexpr const char* kPageDriveA = "/A";
 constexpr const char* kPageDriveB = "/B";
-// The glyph atlas the page fetched for the module.
-constexpr const char* kPageGlyphs = "/page/glyphs.hex";
-
-// Plays the program on the page; returns the exit status.
-int runOnPage(CommonOptions common, const AudioSettings& audio);
 
 }  // namespace gd

@@ -14,12 +14,12 @@ void addPictureOptions(CLI::App& app, PictureSettings& settings) {
     names += names.empty() ? f.name : std::string("|") + f.name;
   }
   app.add_option("--font", settings.font,
-                 "The PC font the window and the screenshot draw with: vga (9x16, the default), ega (8x14), cga (8x8) "
+                 "The PC font the window, the screenshot and the web page draw with: vga (9x16, the default), ega (8x14), cga (8x8) "
                  "or unifont (8x16)")
       ->check(CLI::IsMember(fonts).description(""))
       ->type_name(names);
   app.add_option("--aspect", settings.aspect,
-                 "The window's shape: 4:3 as a monitor of the time showed it (the default), or "
+                 "The window's and the web page's shape: 4:3 as a monitor of the time showed it (the default), or "
                  "square pixels")
       ->check(CLI::IsMember({"4:3", "square"}).description(""))
       ->type_name("4:3|square");

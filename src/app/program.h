@@ -80,7 +80,7 @@ class KeyFiles {
   std::unique_ptr<KeyPlayer> player_;
 };
 
-// After an orderly end that a signal asked for (SIGTERM, SIGHUP, SIGINT; 0:
+// After an orderly end that a signal asked for (end_signals.h; 0:
 // none), ends the process by that signal, so the parent sees how it ended.
 void endBySignal(int sig);
 

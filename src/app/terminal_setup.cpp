@@ -3,12 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
 
-#include "console/errors.h"
 #include "frontends/terminal/terminal_device.h"
 #include "frontends/terminal/terminal_host.h"
 
@@ -54,54 +52,50 @@ void addTerminalOptions(CLI::App& app, TerminalSettings& settings) {
       "In the terminal: F12 ends the program at once; Ctrl+C is Ctrl+Break; Ctrl+Z suspends.");
 }
 
-int runInTerminal(const TerminalSettings& settings, const CommonOptions& common,
-                  const AudioSettings& audio) {
-  if (!term::TerminalDevice::isTerminal(STDIN_FILENO, STDOUT_FILENO)) {
-    std::cerr << "glimmerdome: standard input and output must be a terminal "
-                 "(to play a key script use --headless --keys FILE)\n";
-    return 2;
-  }
-  KeyFiles keyFiles;
-  if (!keyFiles.open(common, "Recorded in the terminal; replay with: glimmerdome --headless --keys FILE")) {
-    return 2;
-  }
-  const TerminalOptions options = optionsFor(settings, common);
-  MachineOptions machineOptions;
-  machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
-  machineOptions.soundClock = keyFiles.soundClock(makeSoundClock(audio));  // timeline: silent away from 1x
-  term::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO);
-  term::TerminalHost host(device, options);
-  host.watch(keyFiles.timeline());  // timeline: its keys and pace
-  Machine machine(host, std::move(machineOptions));
-  std::string error;
-  if (!device.open(error)) {
-    std::cerr << "glimmerdome: " << error << "\n";
-    return 2;
-  }
-  // Whatever way the run ends, the terminal is handed back with the final
-  // screen left readable on it.
-  struct Close {
-    term::TerminalDevice& device;
-    const TextScreen& screen;
-    term::ColorMode mode;
-    void now() {
-      if (device.isOpen()) device.close(&screen.cells(), term::TerminalHost::finalRows(screen), mode);
-    }
-    ~Close() { now(); }
-  } close{device, machine.screen(), options.colors};
+namespace {
 
-  int status = 0;
-  try {
-    host.start();
-    status = runMachine(machine, common, keyFiles.timeline());  // timeline: jumps back restart the run
-  } catch (const HostClosed&) {
-    status = 0;  // the quit key, or the terminal went away before the game began
+class TerminalFrontEnd final : public FrontEnd {
+ public:
+  explicit TerminalFrontEnd(const TerminalOptions& options)
+      : FrontEnd("in the terminal"),
+        options_(options),
+        device_(STDIN_FILENO, STDOUT_FILENO),
+        host_(device_, options_) {}
+
+  Host& host() override { return host_; }
+  bool open(Machine&, KeyFiles&, std::string& error) override { return device_.open(error); }
+  void start() override { host_.start(); }
+  // The terminal as it was found, with the final screen left readable on it.
+  void handBack(const TextScreen& screen) override {
+    if (device_.isOpen()) device_.close(&screen.cells(), term::TerminalHost::finalRows(screen), options_.colors);
   }
-  machine.speaker().shutdown();
-  close.now();
-  keyFiles.finish();
-  endBySignal(term::TerminalDevice::endSignal());
-  return status;
-}
+  int endSignal() const override { return term::TerminalDevice::endSignal(); }
+
+ private:
+  TerminalOptions options_;
+  term::TerminalDevice device_;
+  term::TerminalHost host_;
+};
+
+class TerminalChoice final : public FrontEndChoice {
+ public:
+  void addOptions(CLI::App& app) override { addTerminalOptions(app, settings_); }
+  int play(const CommonOptions& common, const AudioSettings& audio) override {
+    if (!term::TerminalDevice::isTerminal(STDIN_FILENO, STDOUT_FILENO)) {
+      std::cerr << "glimmerdome: standard input and output must be a terminal "
+                   "(to play a key script use --headless --keys FILE)\n";
+      return 2;
+    }
+    TerminalFrontEnd frontEnd(optionsFor(settings_, common));
+    return runFrontEnd(frontEnd, common, audio);
+  }
+
+ private:
+  TerminalSettings settings_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEndChoice> terminalFrontEnd() { return std::make_unique<TerminalChoice>(); }
 
 }  // namespace gd

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal side of the command line and the run in a terminal.
 #pragma once
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "app/audio_setup.h"
-#include "app/program.h"
+#include "app/front_end.h"
 
 namespace gd {
 
@@ -16,8 +16,7 @@ struct TerminalSettings {
 
 void addTerminalOptions(CLI::App& app, TerminalSettings& settings);
 
-// Plays the program in the terminal the process runs in; returns the exit status.
-int runInTerminal(const TerminalSettings& terminal, const CommonOptions& common,
-                  const AudioSettings& audio);
+// Playing in the terminal the process runs in.
+std::unique_ptr<FrontEndChoice> terminalFrontEnd();
 
 }  // namespace gd

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "console/errors.h"
+#include "app/headless_run.h"
 #include "console/text_screen.h"
 #include "frontends/window/png_file.h"
 #include "frontends/picture/rasterizer.h"
@@ -59,41 +59,72 @@ std::string shippedIcon() {
 
 }  // namespace
 
-int runInWindow(const WindowSettings& settings, const PictureSettings& look, const CommonOptions& common,
-                const AudioSettings& audio) {
-  WindowOptions options;
-  options.scale = settings.scale;
-  options.aspect = look.aspectChoice();
-  options.fullscreen = settings.fullscreen;
-  if (common.speed > 0) options.passesPerSecond = common.speed;
-  options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
-  options.iconPath = shippedIcon();
+namespace {
 
-  KeyFiles keyFiles;
-  if (!keyFiles.open(common, "Recorded in a window; replay with: glimmerdome --headless --keys FILE")) {
-    return 2;
+class WindowFrontEnd final : public FrontEnd {
+ public:
+  WindowFrontEnd(const PictureSettings& look, const WindowOptions& options)
+      : FrontEnd("in a window"), host_(picture::builtinFont(look.fontChoice()), options) {}
+
+  Host& host() override { return host_; }
+  bool open(Machine&, KeyFiles&, std::string& error) override {
+    if (host_.open(error)) return true;
+    error = "cannot open a window (" + error + "); play in the terminal without --window";
+    return false;
   }
-  window::WindowHost host(picture::builtinFont(look.fontChoice()), options);
-  MachineOptions machineOptions;
-  machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
-  machineOptions.soundClock = keyFiles.soundClock(makeSoundClock(audio));  // timeline: silent away from 1x
-  host.watch(keyFiles.timeline());  // timeline: its keys and pace
-  Machine machine(host, std::move(machineOptions));
-  std::string error;
-  if (!host.open(error)) {
-    std::cerr << "glimmerdome: cannot open a window (" << error
-              << "); play in the terminal without --window\n";
-    return 2;
-  }
-  const int status = runMachine(machine, common, keyFiles.timeline());  // timeline: jumps back restart the run
-  machine.speaker().shutdown();
-  keyFiles.finish();
-  endBySignal(window::WindowHost::endSignal());
+  int endSignal() const override { return window::WindowHost::endSignal(); }
   // The last screen (the farewell, or the message an error ended on) stays
   // readable until the player dismisses it.
-  if (!host.closedByPlayer()) host.holdFinalScreen();
-  return status;
-}
+  void holdFinalScreen() override {
+    if (!host_.closedByPlayer()) host_.holdFinalScreen();
+  }
+
+ private:
+  window::WindowHost host_;
+};
+
+class WindowChoice final : public FrontEndChoice {
+ public:
+  void addOptions(CLI::App& app) override {
+    addPictureOptions(app, look_);
+    addWindowOptions(app, settings_);
+  }
+  bool asked() const override { return settings_.window; }
+  std::string headlessOnly() const override {
+    return settings_.screenshot.empty() ? std::string() : "--screenshot needs --headless";
+  }
+  void shapeHeadless(const CLI::App& app, HeadlessSettings& headless) const override {
+    headless.screenshot = settings_.screenshot;
+    const picture::FontChoice font = look_.fontChoice();
+    const int scale = settings_.screenshotScale;
+    // Pixel-exact unless the 4:3 picture is asked for by name.
+    const picture::Aspect aspect = app.count("--aspect") > 0 && look_.aspectChoice() == picture::Aspect::FourThree
+                                       ? picture::Aspect::FourThree
+                                       : picture::Aspect::Square;
+    headless.picture = [font, scale, aspect](const TextScreen& screen) {
+      return screenshotPng(screen, font, scale, aspect);
+    };
+  }
+  int play(const CommonOptions& common, const AudioSettings& audio) override {
+    WindowOptions options;
+    options.scale = settings_.scale;
+    options.aspect = look_.aspectChoice();
+    options.fullscreen = settings_.fullscreen;
+    if (common.speed > 0) options.passesPerSecond = common.speed;
+    options.notice = [](const std::string& text) { std::cerr << "glimmerdome: " << text << "\n"; };
+    options.iconPath = shippedIcon();
+    WindowFrontEnd frontEnd(look_, options);
+    return runFrontEnd(frontEnd, common, audio);
+  }
+
+ private:
+  WindowSettings settings_;
+  PictureSettings look_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEndChoice> windowFrontEnd() { return std::make_unique<WindowChoice>(); }
 
 std::string screenshotPng(const TextScreen& screen, picture::FontChoice font, int scale, picture::Aspect aspect) {
   return window::encodePng(picture::screenshotImage(screen.cells(), font, scale, aspect));

@@ -2,13 +2,13 @@
 // The window side of the command line: playing in an SDL window, and PNG
 // pictures of the screen.
 #pragma once
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "app/audio_setup.h"
+#include "app/front_end.h"
 #include "app/picture_setup.h"
-#include "app/program.h"
 
 namespace gd {
 
@@ -24,9 +24,9 @@ struct WindowSettings {
 
 void addWindowOptions(CLI::App& app, WindowSettings& settings);
 
-// Plays the program in a window of its own; returns the exit status.
-int runInWindow(const WindowSettings& window, const PictureSettings& picture, const CommonOptions& common,
-                const AudioSettings& audio);
+// Playing in a window of its own (--window), and PNG pictures of a headless
+// run's final screen (--screenshot).
+std::unique_ptr<FrontEndChoice> windowFrontEnd();
 
 // The screen as the bytes of a PNG picture in the font's own pixels, enlarged
 // by whole steps in square pixels, or at 4:3 as the window shows it.

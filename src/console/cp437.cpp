@@ -91,35 +91,48 @@ std::optional<uint8_t> typedCode(char32_t cp) {
   return code;
 }
 
-std::optional<char32_t> nextCodePoint(std::string_view utf8, std::size_t& i) {
+CodePoint nextCodePoint(std::string_view utf8, std::size_t& i) {
+  using Status = CodePoint::Status;
   const auto lead = static_cast<uint8_t>(utf8[i]);
-  std::size_t len = 1;
-  char32_t cp = lead;
-  if (lead >= 0xC2 && lead <= 0xDF) {
+  std::size_t len = 0;
+  char32_t cp = 0;
+  // The second byte's range, narrower after the leads whose full range would
+  // allow overlong forms, surrogates or code points beyond U+10FFFF.
+  uint8_t low = 0x80, high = 0xBF;
+  if (lead < 0x80) {
+    ++i;
+    return {Status::Ok, lead};
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
     len = 2;
     cp = lead & 0x1Fu;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     len = 3;
     cp = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     len = 4;
     cp = lead & 0x07u;
-  } else if (lead >= 0x80) {
-    ++i;  // a stray continuation or an impossible byte
-    return std::nullopt;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    ++i;
+    return {Status::Bad};
   }
-  bool valid = i + len <= utf8.size();
-  for (std::size_t k = 1; valid && k < len; ++k) {
+  for (std::size_t k = 1; k < len; ++k) {
+    if (i + k >= utf8.size()) {
+      i = utf8.size();
+      return {Status::Incomplete};
+    }
     const auto c = static_cast<uint8_t>(utf8[i + k]);
-    valid = (c & 0xC0) == 0x80;
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) {
+      ++i;
+      return {Status::Bad};
+    }
     cp = (cp << 6) | (c & 0x3Fu);
   }
-  if (!valid) {
-    ++i;
-    return std::nullopt;
-  }
   i += len;
-  return cp;
+  return {Status::Ok, cp};
 }
 
 }  // namespace gd::cp437

@@ -26,8 +26,24 @@ std::optional<uint8_t> fromUnicode(char32_t cp);
 // nothing, so typed or pasted text never acts as Esc or Ctrl+C.
 std::optional<uint8_t> typedCode(char32_t cp);
 
-// The code point of UTF-8 text at byte `i`, moving `i` past it; nothing (`i`
-// past the bad byte) for a stray or impossible byte or a cut sequence.
-std::optional<char32_t> nextCodePoint(std::string_view utf8, std::size_t& i);
+// One character read from UTF-8 text.
+struct CodePoint {
+  enum class Status : uint8_t {
+    Ok,          // `value` is the character
+    Bad,         // a byte that starts no character: a stray continuation, an
+                 // impossible byte, an overlong or surrogate form, beyond
+                 // U+10FFFF, or a sequence broken off by another byte
+    Incomplete,  // the text ends inside a character that may yet be whole
+  };
+  Status status = Status::Bad;
+  char32_t value = 0;
+  bool ok() const { return status == Status::Ok; }
+};
+
+// The character at byte `i` of UTF-8 text, moving `i` past it: past the
+// character when Ok, past the one bad byte when Bad, and to the end of the
+// text when Incomplete (so that text known to be whole can take Incomplete as
+// Bad and still move on).
+CodePoint nextCodePoint(std::string_view utf8, std::size_t& i);
 
 }  // namespace gd::cp437

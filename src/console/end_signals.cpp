@@ -7,7 +7,7 @@ namespace {
 // Asked to end, and every other signal whose default ends the program and
 // that is not a fault or ignored by the program (SIGPIPE, SIGXFSZ): each ends
 // the run in order, so nothing it made (temporary drives, half-written
-// outputs) is left behind.
+// outputs, a terminal in raw mode) is left behind.
 constexpr int kSignals[] = {
     SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef SIGPWR
@@ -21,11 +21,29 @@ constexpr int kSignals[] = {
 #endif
 };
 
+#ifdef _NSIG
+constexpr int kSignalCount = _NSIG;
+#else
+constexpr int kSignalCount = 65;
+#endif
+
+template <typename F>
+void forEach(F f) {
+  for (int sig : kSignals) f(sig);
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kSignalCount; ++sig) f(sig);
+#endif
+}
+
 volatile sig_atomic_t endAsked = 0;
 void (*notifyFirst)() = nullptr;
+void (*lastWords)() = nullptr;
+struct sigaction before[kSignalCount];
+bool caught[kSignalCount] = {};
 
 void onEnd(int sig) {
   if (endAsked != 0) {
+    if (lastWords != nullptr) lastWords();
     signal(sig, SIG_DFL);
     raise(sig);
     return;
@@ -38,21 +56,32 @@ void onEnd(int sig) {
 
 void catchAll(const Options& options) {
   notifyFirst = options.notify;
+  lastWords = options.beforeSecond;
+  endAsked = 0;
   struct sigaction sa {};
   sa.sa_handler = onEnd;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = options.restart ? SA_RESTART : 0;
-  for (int sig : kSignals) {
+  forEach([&](int sig) {
     struct sigaction old {};
-    if (options.keepIgnored && sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &sa, nullptr);
-  }
+    if (sigaction(sig, nullptr, &old) != 0) return;
+    if (options.keepIgnored && old.sa_handler == SIG_IGN) return;
+    if (!caught[sig]) before[sig] = old;
+    caught[sig] = sigaction(sig, &sa, nullptr) == 0;
+  });
+}
+
+void release() {
+  forEach([](int sig) {
+    if (caught[sig]) sigaction(sig, &before[sig], nullptr);
+    caught[sig] = false;
+  });
 }
 
 int asked() { return endAsked; }
 
 void addTo(sigset_t& set) {
-  for (int sig : kSignals) sigaddset(&set, sig);
+  forEach([&set](int sig) { sigaddset(&set, sig); });
 }
 
 }  // namespace gd::end_signals

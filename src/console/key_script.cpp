@@ -5,6 +5,9 @@
 #include <charconv>
 #include <utility>
 
+#include "console/cp437.h"
+#include "console/pc_keys.h"
+
 namespace gd::headless {
 namespace {
 
@@ -14,12 +17,12 @@ struct NamedKey {
 };
 
 const std::array kNamedKeys = {
-    NamedKey{"Enter", {Key::ch(13)}},
+    NamedKey{"Enter", {Key::ch(pc::kEnter)}},
     NamedKey{"Space", {Key::ch(32)}},
-    NamedKey{"Esc", {Key::ch(27)}},
-    NamedKey{"Tab", {Key::ch(9)}},
-    NamedKey{"Backspace", {Key::ch(8)}},
-    NamedKey{"Ctrl+C", {Key::ch(3)}},
+    NamedKey{"Esc", {Key::ch(pc::kEsc)}},
+    NamedKey{"Tab", {Key::ch(pc::kTab)}},
+    NamedKey{"Backspace", {Key::ch(pc::kBackspace)}},
+    NamedKey{"Ctrl+C", {Key::ch(pc::kCtrlC)}},
     NamedKey{"Up", {Key::extended(scan::Up)}},
     NamedKey{"Down", {Key::extended(scan::Down)}},
     NamedKey{"Left", {Key::extended(scan::Left)}},
@@ -49,32 +52,6 @@ std::optional<long> parseCount(const std::string& text, long min, long max) {
 
 [[noreturn]] void fail(int line, const std::string& what) {
   throw ScriptError("line " + std::to_string(line) + ": " + what);
-}
-
-// The length of the well-formed UTF-8 sequence `s` starts with, if it encodes
-// a character a terminal shows (U+00A0 and above, so no C1 control); else 0.
-std::size_t utf8Length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t n = 0;
-  char32_t cp = 0;
-  if (b0 >= 0xc2 && b0 <= 0xdf) {
-    n = 2, cp = b0 & 0x1f;
-  } else if (b0 >= 0xe0 && b0 <= 0xef) {
-    n = 3, cp = b0 & 0x0f;
-  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-    n = 4, cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < n) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(s[k]);
-    if ((b & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3f);
-  }
-  const char32_t least[] = {0, 0, 0xa0, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return n;
 }
 
 }  // namespace
@@ -228,15 +205,17 @@ std::string shownText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t next = i;
+    const cp437::CodePoint c = cp437::nextCodePoint(text, next);
     if (b == '\\') {
       out += "\\\\";
       ++i;
     } else if (b >= 0x20 && b < 0x7f) {
       out += static_cast<char>(b);
       ++i;
-    } else if (std::size_t n = utf8Length(text.substr(i)); n > 0) {
-      out.append(text.substr(i, n));
-      i += n;
+    } else if (c.ok() && c.value >= 0xA0) {  // a character a terminal shows (no C1 control)
+      out.append(text.substr(i, next - i));
+      i = next;
     } else {
       escape(b);
       ++i;

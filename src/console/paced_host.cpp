@@ -82,6 +82,32 @@ void PacedHost::quit() {
   quitAt_ = now();
 }
 
+bool PacedHost::deliver(const pc::Action& action) {
+  using Kind = pc::Action::Kind;
+  switch (action.kind) {
+    case Kind::None:
+      return false;
+    case Kind::Press:
+      return key(action.key, action.repeat);
+    case Kind::Break:
+      if (!action.repeat) breakKey();
+      return false;
+    case Kind::Refused:
+      refused();
+      return false;
+    case Kind::Quit:
+    case Kind::ToggleFullscreen:
+    case Kind::Suspend:
+      hostAction(action.kind, action.repeat);
+      return false;
+  }
+  return false;
+}
+
+void PacedHost::hostAction(pc::Action::Kind kind, bool /*repeat*/) {
+  if (kind == pc::Action::Kind::Quit) quit();
+}
+
 void PacedHost::deliverHeld(const Key& k, bool repeat) { key(k, repeat); }
 
 void PacedHost::endSeedMode() {

@@ -4,7 +4,7 @@
 // the repeat-drop rule, the cursor, frames between passes and the quit grace
 // live here; a front end supplies only a sleep that watches its input, a way
 // to show the screen, and the clock, and reports what its input brought with
-// key(), breakKey(), quit() and refused().
+// deliver() (or key(), breakKey(), quit() and refused()).
 #pragma once
 #include <chrono>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "console/keyboard.h"
 #include "console/pacing.h"
 #include "console/pad_keys.h"
+#include "console/pc_keys.h"
 
 namespace gd {
 
@@ -70,8 +71,17 @@ class PacedHost : public Host {
   // Keys the front end keeps back for the keyboard (a paste): called at each
   // keyboard read; true when it delivered any (see markDelivered).
   virtual bool feedHeld() { return false; }
+  // The host's own actions (quit, full screen, suspend), `repeat` when its key
+  // is held: the quit key ends the run; a front end without a full screen or
+  // a suspend leaves those alone.
+  virtual void hostAction(pc::Action::Kind kind, bool repeat);
 
   // ---- What a front end reports ----
+  // One key event as the front end's mapping made it: a PC key goes to the
+  // keyboard (true when it reached it now, as key()), Ctrl+Break breaks once
+  // however long it is held, a refused character beeps, and the host's own
+  // actions go to hostAction().
+  bool deliver(const pc::Action& action);
   // A key; `repeat` when it is the keyboard's auto-repeat. True when it
   // reached the keyboard now (not held, dropped or refused by a full queue).
   bool key(Key k, bool repeat);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/pad_keys.h"
 
+#include "console/pc_keys.h"
+
 namespace gd::pad {
 
 std::optional<Key> keyFor(Button button, Asking asking) {
-  constexpr uint8_t kEnter = 13, kBackspace = 8;
+  using pc::kBackspace, pc::kEnter;
   switch (button) {
     case Button::Left:
       return Key::extended(scan::Left);

@@ -46,12 +46,12 @@ void spectreStep(Game& g) {
   }
   s.spectreX = s.spectreX + s.spectreSlope;
   int16_t column = nearestInt(s.spectreX);
-  // Only the drawn column is held at the target; spectreX runs on unclamped.
+  // Quirk R4: Only the drawn column is held at the target; spectreX runs on unclamped.
   if (s.spectreSlope > 0 && column > s.spectreTarget) column = s.spectreTarget;
   if (s.spectreSlope < 0 && column < s.spectreTarget) column = s.spectreTarget;
 
   const int under = screen.cellChar(s.spectreRow, column);
-  printCodeAt(screen, s.spectreRow, column, kTrailChar);  // in whatever colours are in force
+  printCodeAt(screen, s.spectreRow, column, kTrailChar);  // Quirk C5: in whatever colours are in force
 
   s.trailLength = wrap16(s.trailLength + 1);
   s.trailRow[s.trailLength] = s.spectreRow;
@@ -80,7 +80,7 @@ void spectreStrike(Game& g) {
     screen.locate(kShipRow, 1);
     screen.printSpaces(79);
     screen.print(" ");
-    // The gauge step of the same pass adds one more cell of each (8 and 4 in
+    // Quirk R3: The gauge step of the same pass adds one more cell of each (8 and 4 in
     // all); the demonstration books nothing, so there these only pile up.
     s.fuelUsed = wrap16(s.fuelUsed + 7);
     s.ammoUsed = wrap16(s.ammoUsed + 3);
@@ -88,7 +88,7 @@ void spectreStrike(Game& g) {
     s.fuelBurn = 11;
     printCodeAt(screen, kShipRow, s.spectreTarget, static_cast<uint8_t>(struck));  // the flash left 7 on 0
   }
-  // Oldest first, in the colours in force: whatever reached a trail cell since
+  // Quirk D10: Oldest first, in the colours in force: whatever reached a trail cell since
   // (a raider, a shot) is overwritten by what the cell showed when the
   // spectre passed.
   for (int k = 1; k <= s.trailLength; ++k) {
@@ -203,7 +203,7 @@ void moveRaider(Game& g, int slot) {
     newColumn = kRaiderLastColumn;
     escaped = true;
   }
-  // Leaving over the top edge is free: only the right, bottom and left edges
+  // Quirk R5: Leaving over the top edge is free: only the right, bottom and left edges
   // cost fuel.
   if (newRow < 1) newRow = kRaiderLastRow;
   if (escaped) {
@@ -211,7 +211,7 @@ void moveRaider(Game& g, int slot) {
     s.fuelBurn = 11;
   }
 
-  // The old place is blanked in the raider's own colours (its background
+  // Quirk C4: The old place is blanked in the raider's own colours (its background
   // stays behind), and five cells wide even for a 3-wide shape.
   screen.locate(row, column);
   screen.setColor(s.raiderForeground[slot], s.raiderBackground[slot]);
@@ -229,7 +229,7 @@ void moveRaider(Game& g, int slot) {
 void endRaiderWave(Game& g) {
   GameState& s = g.state;
   TextScreen& screen = g.con.screen;
-  // raiderRow is never reset, so every slot that has ever held a raider is
+  // Quirk D9: raiderRow is never reset, so every slot that has ever held a raider is
   // blanked at its last place, destroyed ones and whatever now stands there
   // included.
   for (int i = 1; i <= s.raiderSlots; ++i) {

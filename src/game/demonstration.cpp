@@ -73,7 +73,7 @@ void demonstrationPass(Game& g) {
   GameState& s = g.state;
   s.key = g.con.keyboard.poll();
   if (!s.key.empty()) {
-    // Extended keys are not reduced here: an F6 that means "@" in play ends
+    // Quirk M1: Extended keys are not reduced here: an F6 that means "@" in play ends
     // the demonstration like any other key.
     if (s.key == "@") {
       toggleSound(g);
@@ -110,7 +110,7 @@ void demonstrationPass(Game& g) {
     s.demoSpawnTick = 0;
     dropPod(g);
   }
-  // launchRaider reads gameClock: it sees the demonstration's time scaled up,
+  // Quirk M4: launchRaider reads gameClock: it sees the demonstration's time scaled up,
   // which is how demonstration waves reach the random launch directions.
   s.gameClock = 20.0f * s.demoClock;
 }
@@ -126,7 +126,7 @@ void runDemonstration(Game& g) {
   screen.print("PRESS ANY KEY TO END AUTO PLAY.");
   screen.setColor(7, 0);
 
-  // Fuel and ammunition are never booked here, so only a key ends it; the
+  // Quirk M2, M3: Fuel and ammunition are never booked here, so only a key ends it; the
   // strike and escape costs still pile up in fuelUsed and ammoUsed, and once
   // ammoUsed passes 35 fireShot refuses every shot until the game after
   // resets it. The random generator is not reseeded, and demoClock, the tick

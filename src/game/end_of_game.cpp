@@ -70,7 +70,7 @@ void tallyPods(Game& g) {
     screen.printNumber(s.tallyRow);
     screen.print("FOR PODS.");
     for (s.tallyColumn = 1; s.tallyColumn <= 80; ++s.tallyColumn) {
-      // Only the character shown counts: a pod hidden under a trail or a
+      // Quirk D11: Only the character shown counts: a pod hidden under a trail or a
       // raider is not deducted.
       int points = podPoints(screen.cellChar(s.tallyRow, s.tallyColumn));
       if (points != 0) s.score -= static_cast<float>(points);
@@ -117,7 +117,7 @@ void showSaverRank(Game& g) {
     screen.clear();
     screen.setColor(0, 7);
   } else {
-    // The first clear of each round is in the colours in effect: from the
+    // Quirk C3: The first clear of each round is in the colours in effect: from the
     // second round on that is white, so the screen flashes white and black.
     for (int i = 0; i < 50; ++i) {
       screen.clear();

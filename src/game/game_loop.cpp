@@ -24,7 +24,7 @@ namespace {
 // Clock values of the schedule, compared with gameClock after its increment.
 constexpr std::array<float, 12> kWaveStarts = {5000,  12000, 19000, 26000, 33000, 40000,
                                                47000, 54000, 61000, 68000, 75000, 82000};
-// The last wave runs 8000 passes, not 3500 like the others.
+// Quirk R7: The last wave runs 8000 passes, not 3500 like the others.
 constexpr std::array<float, 12> kWaveEnds = {8500,  15500, 22500, 29500, 36500, 43500,
                                              50500, 57500, 64500, 71500, 78500, 90000};
 constexpr float kClockCycle = 100000;
@@ -95,7 +95,7 @@ void startSequence(Game& g) {
   screen.locate(12, 21);
   screen.printSpaces(35);
   g.con.speaker.play("MB");
-  // The leading MF holds the game while the tune plays; the trailing MB
+  // Quirk S2: The leading MF holds the game while the tune plays; the trailing MB
   // leaves background mode in force for the rest of the game.
   if (s.soundOn == 1) g.con.speaker.play(kStartTune);
 }
@@ -141,7 +141,7 @@ void mainLoopPass(Game& g) {
   GameState& s = g.state;
 
   s.key = g.con.keyboard.poll();
-  // An extended key acts as the character of its scan code: the arrows as
+  // Quirk R8: An extended key acts as the character of its scan code: the arrows as
   // K, M and H, function key 6 as "@", Ins as "R".
   if (s.key.size() == 2) s.key.erase(0, 1);
   const std::string& key = s.key;
@@ -163,7 +163,7 @@ void mainLoopPass(Game& g) {
 
   if (s.raiderWave == 1) {
     s.raiderTick = wrap16(s.raiderTick + 1);
-    // Uses the slot count of the previous pass; it is refreshed just below.
+    // Quirk R6: Uses the slot count of the previous pass; it is refreshed just below.
     if (s.raiderTick >= s.raiderPeriod) {
       s.raiderTick = 0;
       raiderStep(g);
@@ -201,7 +201,7 @@ void updateGauges(Game& g) {
     s.fuelBurn = 0;
     if (bookCell(g, s.fuelUsed, pieces::kFuelGauge)) s.exhaustedSupply = "FUEL";
   }
-  // Booked after the fuel, so when both run out in one pass the ammo wins.
+  // Quirk R2: Booked after the fuel, so when both run out in one pass the ammo wins.
   if (s.ammoBurn > 0) {
     s.ammoBurn = 0;
     if (bookCell(g, s.ammoUsed, pieces::kAmmoGauge)) s.exhaustedSupply = "AMMO";

@@ -10,9 +10,9 @@ void pausePage(Game& g) {
   screen.setColor(10, 2);
   screen.print("Press Space Bar to Continue");
   screen.setColor(4, 2);
-  // Any key continues, not only the space bar.
+  // Quirk R13: Any key continues, not only the space bar.
   g.con.keyboard.waitKey();
-  // The screen turns green and red on green stays in force for what follows.
+  // Quirk C2: The screen turns green and red on green stays in force for what follows.
   screen.setColor(4, 2);
   screen.clear();
 }

@@ -23,7 +23,7 @@ void setUpGame(Game& g) {
   s.rankThresholdHigh = 99999.0f;
   s.ammoBonusCount = 0;
   s.raiderWave = 0;
-  // A spectre flight cut short by the previous game or demonstration is
+  // Quirk R10: A spectre flight cut short by the previous game or demonstration is
   // dropped with its trail, never restored onto the new screen.
   s.spectreRow = 0;
   s.trailLength = 0;
@@ -48,7 +48,7 @@ void setUpGame(Game& g) {
   g.con.keyboard.setSoftKey(10, "R");
   screen.setKeyLine(false);
 
-  // The score number itself is first printed by the first scoring hit.
+  // Quirk D6: The score number itself is first printed by the first scoring hit.
   screen.locate(24, 1);
   screen.print("SCORE = ");
   screen.locate(24, 39);

@@ -44,7 +44,7 @@ TargetKind targetKind(int code) {
   }
 }
 
-// Gives back up to 15 cells of a gauge. The used count never drops below 1
+// Quirk D4: Gives back up to 15 cells of a gauge. The used count never drops below 1
 // through a refill, so column 79 is never redrawn here: it stays as the gauge
 // step left it until the next cell is booked. That is how the game behaves.
 void refillGauge(Game& g, int16_t& used, const pieces::Gauge& gauge) {
@@ -95,7 +95,7 @@ void advanceShots(Game& g) {
     if (s.shotRow[i] == 0 || s.shotStopped[i] == 1) {
       s.shotActive[i] = 0;
       s.shotsInFlight = wrap16(s.shotsInFlight - 1);
-      // A flag, not a count: any number of shots ending in one pass book a
+      // Quirk R1: A flag, not a count: any number of shots ending in one pass book a
       // single ammo cell.
       s.ammoBurn = 1;
       endShot(g);
@@ -127,7 +127,7 @@ void stepShot(Game& g) {
   } else if (isTarget(s.struckChar)) {
     scoreHit(g);
   }
-  // Every other code lets the shot through; the character is overwritten.
+  // Quirk D7: Every other code lets the shot through; the character is overwritten.
   printCodeAt(screen, s.shotRow[i], s.shotColumn[i], kShotGlyph);
   if (s.shotRow[i] < pieces::kLastPlayfieldRow) printCodeAt(screen, s.shotRow[i] + 1, s.shotColumn[i], ' ');
 }
@@ -141,7 +141,7 @@ void scoreHit(Game& g) {
   s.shotStopped[i] = 1;
 
   if (s.struckChar == kRaiderCentre) {
-    // Seven cells centred on the struck one cover every raider shape; the
+    // Quirk D8: Seven cells centred on the struck one cover every raider shape; the
     // raider learns of its loss by reading its first cell back.
     screen.locate(row, std::max(column - 3, 1));
     screen.print("       ");
@@ -174,13 +174,13 @@ void scoreHit(Game& g) {
 
 void refillFuel(Game& g) { refillGauge(g, g.state.fuelUsed, pieces::kFuelGauge); }
 
-// The cells given back show arrows (code 24), not the bars the gauge was
+// Quirk D5: The cells given back show arrows (code 24), not the bars the gauge was
 // first drawn with.
 void refillAmmo(Game& g) { refillGauge(g, g.state.ammoUsed, pieces::kAmmoGauge); }
 
 void wipePlayfield(Game& g) {
   TextScreen& screen = g.con.screen;
-  // Both tunes select foreground mode and hold the game while they play; the
+  // Quirk S1: Both tunes select foreground mode and hold the game while they play; the
   // second leaves foreground mode in force for later sounds, as intended.
   if (g.state.soundOn == 1) g.con.speaker.play(kWipeTune1);
   if (g.state.soundOn == 1) g.con.speaker.play(kWipeTune2);

@@ -19,7 +19,7 @@ void dropPod(Game& g) {
   s.podChar = pod.code;
   s.podColor = pod.colour;
 
-  // Both counts run on across games and demonstrations.
+  // Quirk R9: Both counts run on across games and demonstrations.
   s.podFuelCount = wrap16(s.podFuelCount + 1);
   s.podSpectreCount = wrap16(s.podSpectreCount + 1);
   if (s.podFuelCount == 3) {
@@ -51,7 +51,7 @@ void dropPod(Game& g) {
   screen.setColor(s.podColor, 0);
   printCodeAt(screen, s.podRow + 1, s.podColumn, static_cast<uint8_t>(s.podChar));
 
-  // The flash has no pause between its two writes: what lasts is that the
+  // Quirk D1: The flash has no pause between its two writes: what lasts is that the
   // four neighbours end blank, whatever they held (an older pod included).
   screen.setColor(7, 0);
   const int neighbours[4][2] = {{s.podRow, s.podColumn},
@@ -84,7 +84,7 @@ void drawFunnel(Game& g) {
   screen.setColor(7, 0);
 }
 
-// Uses barrierColumn after its raise, so the bar stops two cells short of
+// Quirk D3: Uses barrierColumn after its raise, so the bar stops two cells short of
 // each diagonal; on row 21 the range is empty.
 void drawCrossbar(Game& g) {
   const GameState& s = g.state;
@@ -111,7 +111,7 @@ void drawFortress(Game& g) {
   GameState& s = g.state;
   TextScreen& screen = g.con.screen;
 
-  // Row and column come from the same roll, so the fortress always lies on
+  // Quirk D2: Row and column come from the same roll, so the fortress always lies on
   // one diagonal of the playfield.
   s.fortressRoll = g.con.random.next();
   s.fortressColumn = nearestInt(wholePart(s.fortressRoll * 80.0f + 1.0f));
@@ -145,7 +145,7 @@ void drawFortress(Game& g) {
     printCodeAt(screen, row - 1, x, 177);
   }
 
-  // Left in force on purpose: the ship, the shots and the score select no
+  // Quirk C1: Left in force on purpose: the ship, the shots and the score select no
   // colour, so they blink until some routine selects another one.
   screen.setColor(23, 0);
 }

@@ -47,7 +47,8 @@ bool scoreBytesKept(const BestTen& t, int k) {
   return kept.size() == 4 && std::bit_cast<uint32_t>(unpackSingle(kept)) == std::bit_cast<uint32_t>(t.scores[k]);
 }
 
-// The stored bytes of place k: an untouched entry goes back byte for byte.
+// Quirk R11: the stored bytes of place k. An untouched entry goes back byte
+// for byte, even where a zero packed anew would differ.
 std::string storedScore(const BestTen& t, int k) {
   return scoreBytesKept(t, k) ? t.scoreBytes[k] : packSingle(t.scores[k]);
 }
@@ -82,7 +83,7 @@ void readBestTen(BestTen& t) {
   }
 }
 
-// The first place whose score is beaten (an equal score goes below), or 0.
+// Quirk R12: The first place whose score is beaten (an equal score goes below), or 0.
 // The table is never sorted, so an unsorted foreign file is placed into by
 // the same rule.
 int16_t placeFor(const BestTen& t, float score) {
@@ -137,7 +138,7 @@ void showBestTen(BestTen& t) {
   screen.locate(4, 33);
   screen.printLine("BEST TEN SCORES");
   for (int k = 1; k <= kPlaces; ++k) {
-    // Place 10 starts one column left so the place numbers end together.
+    // Quirk D14: Place 10 starts one column left so the place numbers end together.
     screen.locate(k + 6, k < 10 ? 15 : 14);
     screen.printNumber(static_cast<int16_t>(k));
     screen.print(" - - ");
@@ -149,7 +150,7 @@ void showBestTen(BestTen& t) {
       screen.printNumber(t.scores[k]);
     }
     screen.print(" - - - ");
-    // The name's bytes are printed like any text, control codes included.
+    // Quirk D14: The name's bytes are printed like any text, control codes included.
     screen.print(t.names[k]);
   }
   screen.printLine("");

@@ -36,7 +36,7 @@ void showInstructions(Game& g) {
 
   file.readRecord(1);
   const int16_t count = unpackInt16(file.fieldBytes(text).substr(4, 2));
-  // The bound is 16-bit: a count of 32767 wraps it to -32768 and nothing is
+  // Quirk R15: The bound is 16-bit: a count of 32767 wraps it to -32768 and nothing is
   // shown, like any count of 0 or less. The counter itself is wider, so the
   // loop ends cleanly at record 32767.
   const int16_t last = wrap16(count + 1);
@@ -106,7 +106,7 @@ void showRaiderLegend(Game& g) {
   screen.setColor(7, 0);
   screen.setColor(0, 7);
 
-  // "ALIEN", "RAIDER", "SHIPS" written downwards from row 13, in columns 50,
+  // Quirk D12: "ALIEN", "RAIDER", "SHIPS" written downwards from row 13, in columns 50,
   // 52 and 54. The print position is left after the last letter (row 17,
   // column 55), where a following text line goes by the printing rules.
   for (int w = 1; w <= 3; ++w) {

@@ -66,14 +66,14 @@ void askDrive(Game& g) {
         s.driveLetter == "b") {
       break;
     }
-    // Asked again on the next row, without clearing; the screen scrolls when full.
+    // Quirk D13: Asked again on the next row, without clearing; the screen scrolls when full.
     g.con.screen.printLine("INVALID DISK DRIVE SPECIFIED - PLEASE RE-ENTER !!!!");
   }
   if (s.driveLetter == "a") s.driveLetter = "A";
   if (s.driveLetter == "b") s.driveLetter = "B";
 }
 
-// The title screen's seed counter: the moment of the key press fixes the seed.
+// Quirk R14: The title screen's seed counter: the moment of the key press fixes the seed.
 // The key itself is not examined.
 void countSeed(Game& g) {
   GameState& s = g.state;

@@ -9,9 +9,10 @@ const path = require('path');
 const { readPng } = require('./png');
 
 // Runs `bin --headless` on the key-script lines given and returns the final
-// screen as a picture. drives: { A: { NAME: sourceFile }, B: ... }; the run's
-// files stay in work/NAME.* for a look after a failure.
-function nativeScreenshot({ bin, lines, work, name, drives = {} }) {
+// screen as a picture, in the font named (the program's default, as the
+// page's, unless given). drives: { A: { NAME: sourceFile }, B: ... }; the
+// run's files stay in work/NAME.* for a look after a failure.
+function nativeScreenshot({ bin, lines, work, name, drives = {}, font = null }) {
   const dir = path.join(work, `native-${name}`);
   fs.rmSync(dir, { recursive: true, force: true });
   for (const letter of ['A', 'B']) {
@@ -25,8 +26,8 @@ function nativeScreenshot({ bin, lines, work, name, drives = {} }) {
   fs.writeFileSync(keys, lines.map((l) => `${l}\n`).join(''));
   const run = childProcess.spawnSync(bin, [
     '--headless', '--keys', keys, '--screen', path.join(work, `${name}.expected.screen`),
-    // In the font the page draws with.
-    '--screenshot', picture, '--font', 'unifont', '--drive', `A=${path.join(dir, 'A')}`, '--drive', `B=${path.join(dir, 'B')}`,
+    '--screenshot', picture, ...(font ? ['--font', font] : []),
+    '--drive', `A=${path.join(dir, 'A')}`, '--drive', `B=${path.join(dir, 'B')}`,
   ], { encoding: 'utf8', timeout: 60000 });
   if (run.error) throw new Error(`the native program ${bin} could not be run: ${run.error.code || run.error.message}`);
   if (run.status !== 0) {
@@ -42,11 +43,12 @@ function pageDrives(site) {
   return { A: { ...seeded }, B: { ...seeded } };
 }
 
-// native(name, lines): the native game's screenshot of the key-script lines,
-// on drives seeded as the page at options.site seeds its own.
+// native(name, lines, font): the native game's screenshot of the key-script
+// lines (in the font named, or the default), on drives seeded as the page at
+// options.site seeds its own.
 function pageNative(options) {
   const drives = pageDrives(options.site);
-  return (name, lines) => nativeScreenshot({ bin: options.native, lines, work: options.work, name, drives });
+  return (name, lines, font = null) => nativeScreenshot({ bin: options.native, lines, work: options.work, name, drives, font });
 }
 
 module.exports = { nativeScreenshot, pageDrives, pageNative };

@@ -72,8 +72,9 @@ async function checkLayouts(page, server) {
   checkFits('a 1920x1080 window', await viewport(page, 1920, 1080, 1, false), {});
   const laptop = await viewport(page, 1366, 768, 1, false);
   checkFits('the window shrunk to 1366x768', laptop, {});
-  // One whole step would leave most of that space unused: the sharp scale.
-  if (!laptop.smooth || laptop.backing[0] !== 640 || laptop.view.right - laptop.view.left < 1000) {
+  // One whole step would leave most of that space unused: the sharp scale
+  // (of the default 720x400 picture, at 4:3: the height is what limits it).
+  if (!laptop.smooth || laptop.backing[0] !== 720 || laptop.view.bottom - laptop.view.top < 600) {
     throw new Error(`at 1366x768 the screen is not shown at the sharp scale: ${JSON.stringify(laptop)}`);
   }
   // Phones held sideways, the keys beside the screen.

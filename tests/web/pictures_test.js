@@ -56,7 +56,8 @@ const screens = {
 };
 const pictures = {};
 for (const [name, lines] of Object.entries(screens)) {
-  pictures[name] = nativeScreenshot({ bin: native, lines, work, name, drives: { A: { 'HISCORE.DAT': scores } } });
+  pictures[name] = nativeScreenshot({ bin: native, lines, work, name, font: 'unifont',
+                                     drives: { A: { 'HISCORE.DAT': scores } } });
 }
 const file = (name) => path.join(work, `${name}.expected.png`);
 
@@ -93,12 +94,13 @@ check('the diff picture marks exactly the differing pixels', () => {
 });
 
 // The drive question's answer field with a cursor drawn the way the paced
-// front ends draw it: pixel rows 13 and 14 of one cell.
-function withMarks(picture, marks) {
+// front ends draw it: pixel rows 13 and 14 of one cell (8 pixels wide, or
+// `cell` wide in another font).
+function withMarks(picture, marks, cell = 8) {
   const copy = { ...picture, rgb: Buffer.from(picture.rgb) };
-  for (const { row, col, y, width = 8 } of marks) {
+  for (const { row, col, y, width = cell } of marks) {
     for (let x = 0; x < width; ++x) {
-      const i = (((row - 1) * 16 + y) * picture.width + (col - 1) * 8 + x) * 3;
+      const i = (((row - 1) * 16 + y) * picture.width + (col - 1) * cell + x) * 3;
       copy.rgb.fill(0xaa, i, i + 3);
     }
   }
@@ -120,6 +122,11 @@ check('differences are the text cursor only when they are its two rows of one ce
     assert.strictEqual(result.cursorOnly, cursor !== null, what);
     if (cursor) assert.deepStrictEqual(result.cell, cursor, what);
   }
+  // In the 9-pixel cells of the default font the cursor is found in its own cell.
+  const vga = nativeScreenshot({ bin: native, lines: screens.drive_answer, work, name: 'drive_answer_vga' });
+  const vgaCursor = [{ row: 2, col: 15, y: 13 }, { row: 2, col: 15, y: 14 }];
+  const inVga = comparePictures(withMarks(vga, vgaCursor, 9), vga);
+  assert.deepStrictEqual([inVga.cursorOnly, inVga.cell], [true, { row: 2, col: 15 }], 'a 9-pixel cell');
   const small = { width: 320, height: 200, rgb: Buffer.alloc(320 * 200 * 3) };
   assert.deepStrictEqual([comparePictures(small, base).size, comparePictures(small, base).same], [false, false]);
 });

@@ -145,9 +145,12 @@ function writePng(file, picture) {
 }
 
 // The text cursor the paced front ends draw and the screenshot leaves out:
-// the two-line underline near the bottom of one 8x16 cell.
-const kCell = { width: 8, height: 16 };
-const kCursorRows = [kCell.height - 3, kCell.height - 2];
+// the two-line underline near the bottom of one cell (a picture is 80x25
+// cells of its font: 8x16, 9x16, 8x14 or 8x8 pixels).
+function cellOf(picture) {
+  const height = picture.height / 25;
+  return { width: picture.width / 80, height, cursorRows: [height - 3, height - 2] };
+}
 
 // Compares two pictures. Returns { same, differing, size, cursorOnly, cell }:
 // differing counts the pixels that differ; cursorOnly says every difference
@@ -157,6 +160,7 @@ function comparePictures(actual, expected) {
   if (actual.width !== expected.width || actual.height !== expected.height) {
     return { same: false, size: false, differing: expected.width * expected.height, cursorOnly: false };
   }
+  const cell = cellOf(expected);
   let differing = 0;
   const cells = new Set();
   let outsideCursor = false;
@@ -168,8 +172,8 @@ function comparePictures(actual, expected) {
     ++differing;
     const x = p % expected.width;
     const y = Math.floor(p / expected.width);
-    cells.add(`${Math.floor(y / kCell.height) + 1},${Math.floor(x / kCell.width) + 1}`);
-    if (!kCursorRows.includes(y % kCell.height)) outsideCursor = true;
+    cells.add(`${Math.floor(y / cell.height) + 1},${Math.floor(x / cell.width) + 1}`);
+    if (!cell.cursorRows.includes(y % cell.height)) outsideCursor = true;
   }
   const cursorOnly = differing > 0 && !outsideCursor && cells.size === 1;
   const result = { same: differing === 0, size: true, differing, cursorOnly };

@@ -11,13 +11,12 @@
 namespace gd::term {
 namespace {
 
-using Kind = InputEvent::Kind;
+using pc::Action;
+using pc::Named;
+using Kind = Action::Kind;
 
-// Keys without a character, as the terminal names them.
-enum class Fn : uint8_t {
-  Up, Down, Right, Left, Home, End, PgUp, PgDn, Ins, Del,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-};
+// The terminal's host key: F12 quits (a terminal has a full screen of its own).
+constexpr pc::HostKeys kHostKeys{.quit = true};
 
 // One escape sequence of a key: the introducer ('[' for CSI, 'O' for SS3, 'L'
 // for the Linux console's "ESC [ [ x"), the leading number (0 where the
@@ -26,66 +25,66 @@ struct Sequence {
   char intro;
   int number;
   char final;
-  Fn fn;
+  Named key;
 };
 
-// The one table: what xterm, VTE, kitty, alacritty, tmux and the Linux console
-// send for the keys the PC keyboard had. Modifiers travel in a second
-// parameter ("ESC [ 1 ; 5 F" is Ctrl+End) and are handled apart.
+// What xterm, VTE, kitty, alacritty, tmux and the Linux console send for the
+// keys the PC keyboard had. Modifiers travel in a second parameter
+// ("ESC [ 1 ; 5 F" is Ctrl+End) and are handled apart.
 constexpr std::array kSequences = {
     // Arrows: normal and application cursor mode.
-    Sequence{'[', 0, 'A', Fn::Up}, Sequence{'O', 0, 'A', Fn::Up},
-    Sequence{'[', 0, 'B', Fn::Down}, Sequence{'O', 0, 'B', Fn::Down},
-    Sequence{'[', 0, 'C', Fn::Right}, Sequence{'O', 0, 'C', Fn::Right},
-    Sequence{'[', 0, 'D', Fn::Left}, Sequence{'O', 0, 'D', Fn::Left},
+    Sequence{'[', 0, 'A', Named::Up}, Sequence{'O', 0, 'A', Named::Up},
+    Sequence{'[', 0, 'B', Named::Down}, Sequence{'O', 0, 'B', Named::Down},
+    Sequence{'[', 0, 'C', Named::Right}, Sequence{'O', 0, 'C', Named::Right},
+    Sequence{'[', 0, 'D', Named::Left}, Sequence{'O', 0, 'D', Named::Left},
     // Home and End: CSI H/F, SS3 H/F, CSI 1~/4~ (tmux, Linux console), 7~/8~ (rxvt style).
-    Sequence{'[', 0, 'H', Fn::Home}, Sequence{'O', 0, 'H', Fn::Home},
-    Sequence{'[', 1, '~', Fn::Home}, Sequence{'[', 7, '~', Fn::Home},
-    Sequence{'[', 0, 'F', Fn::End}, Sequence{'O', 0, 'F', Fn::End},
-    Sequence{'[', 4, '~', Fn::End}, Sequence{'[', 8, '~', Fn::End},
+    Sequence{'[', 0, 'H', Named::Home}, Sequence{'O', 0, 'H', Named::Home},
+    Sequence{'[', 1, '~', Named::Home}, Sequence{'[', 7, '~', Named::Home},
+    Sequence{'[', 0, 'F', Named::End}, Sequence{'O', 0, 'F', Named::End},
+    Sequence{'[', 4, '~', Named::End}, Sequence{'[', 8, '~', Named::End},
     // The editing block.
-    Sequence{'[', 2, '~', Fn::Ins}, Sequence{'[', 3, '~', Fn::Del},
-    Sequence{'[', 5, '~', Fn::PgUp}, Sequence{'[', 6, '~', Fn::PgDn},
+    Sequence{'[', 2, '~', Named::Ins}, Sequence{'[', 3, '~', Named::Del},
+    Sequence{'[', 5, '~', Named::PgUp}, Sequence{'[', 6, '~', Named::PgDn},
     // F1-F4: SS3 P-S (xterm, VTE, alacritty, tmux), CSI P-S (with modifiers,
     // and kitty), CSI 11~-14~ (rxvt style), CSI [ A-D (Linux console).
-    Sequence{'O', 0, 'P', Fn::F1}, Sequence{'[', 0, 'P', Fn::F1}, Sequence{'[', 11, '~', Fn::F1},
-    Sequence{'L', 0, 'A', Fn::F1},
-    Sequence{'O', 0, 'Q', Fn::F2}, Sequence{'[', 0, 'Q', Fn::F2}, Sequence{'[', 12, '~', Fn::F2},
-    Sequence{'L', 0, 'B', Fn::F2},
-    Sequence{'O', 0, 'R', Fn::F3}, Sequence{'[', 0, 'R', Fn::F3}, Sequence{'[', 13, '~', Fn::F3},
-    Sequence{'L', 0, 'C', Fn::F3},
-    Sequence{'O', 0, 'S', Fn::F4}, Sequence{'[', 0, 'S', Fn::F4}, Sequence{'[', 14, '~', Fn::F4},
-    Sequence{'L', 0, 'D', Fn::F4},
+    Sequence{'O', 0, 'P', Named::F1}, Sequence{'[', 0, 'P', Named::F1}, Sequence{'[', 11, '~', Named::F1},
+    Sequence{'L', 0, 'A', Named::F1},
+    Sequence{'O', 0, 'Q', Named::F2}, Sequence{'[', 0, 'Q', Named::F2}, Sequence{'[', 12, '~', Named::F2},
+    Sequence{'L', 0, 'B', Named::F2},
+    Sequence{'O', 0, 'R', Named::F3}, Sequence{'[', 0, 'R', Named::F3}, Sequence{'[', 13, '~', Named::F3},
+    Sequence{'L', 0, 'C', Named::F3},
+    Sequence{'O', 0, 'S', Named::F4}, Sequence{'[', 0, 'S', Named::F4}, Sequence{'[', 14, '~', Named::F4},
+    Sequence{'L', 0, 'D', Named::F4},
     // F5-F12.
-    Sequence{'[', 15, '~', Fn::F5}, Sequence{'L', 0, 'E', Fn::F5},
-    Sequence{'[', 17, '~', Fn::F6}, Sequence{'[', 18, '~', Fn::F7},
-    Sequence{'[', 19, '~', Fn::F8}, Sequence{'[', 20, '~', Fn::F9},
-    Sequence{'[', 21, '~', Fn::F10}, Sequence{'[', 23, '~', Fn::F11},
-    Sequence{'[', 24, '~', Fn::F12},
+    Sequence{'[', 15, '~', Named::F5}, Sequence{'L', 0, 'E', Named::F5},
+    Sequence{'[', 17, '~', Named::F6}, Sequence{'[', 18, '~', Named::F7},
+    Sequence{'[', 19, '~', Named::F8}, Sequence{'[', 20, '~', Named::F9},
+    Sequence{'[', 21, '~', Named::F10}, Sequence{'[', 23, '~', Named::F11},
+    Sequence{'[', 24, '~', Named::F12},
 };
 
 // Application keypad (SS3 with a letter) and the kitty protocol's keypad keys.
 struct KeypadKey {
   char ss3;    // application keypad final byte, 0 for none
   int kitty;   // the kitty protocol's key number
-  char text;   // the character the key types, or 0 when it is the Fn
-  Fn fn;       // meaningful only when text is 0
+  char text;   // the character the key types ('\r': Enter), or 0 for `key`
+  Named key;   // meaningful only when text is 0
 };
 constexpr std::array kKeypad = {
-    KeypadKey{'p', 57399, '0', Fn::Up}, KeypadKey{'q', 57400, '1', Fn::Up},
-    KeypadKey{'r', 57401, '2', Fn::Up}, KeypadKey{'s', 57402, '3', Fn::Up},
-    KeypadKey{'t', 57403, '4', Fn::Up}, KeypadKey{'u', 57404, '5', Fn::Up},
-    KeypadKey{'v', 57405, '6', Fn::Up}, KeypadKey{'w', 57406, '7', Fn::Up},
-    KeypadKey{'x', 57407, '8', Fn::Up}, KeypadKey{'y', 57408, '9', Fn::Up},
-    KeypadKey{'n', 57409, '.', Fn::Up}, KeypadKey{'o', 57410, '/', Fn::Up},
-    KeypadKey{'j', 57411, '*', Fn::Up}, KeypadKey{'m', 57412, '-', Fn::Up},
-    KeypadKey{'k', 57413, '+', Fn::Up}, KeypadKey{'M', 57414, '\r', Fn::Up},
-    KeypadKey{'X', 57415, '=', Fn::Up}, KeypadKey{'l', 57416, ',', Fn::Up},
-    KeypadKey{0, 57417, 0, Fn::Left}, KeypadKey{0, 57418, 0, Fn::Right},
-    KeypadKey{0, 57419, 0, Fn::Up}, KeypadKey{0, 57420, 0, Fn::Down},
-    KeypadKey{0, 57421, 0, Fn::PgUp}, KeypadKey{0, 57422, 0, Fn::PgDn},
-    KeypadKey{0, 57423, 0, Fn::Home}, KeypadKey{0, 57424, 0, Fn::End},
-    KeypadKey{0, 57425, 0, Fn::Ins}, KeypadKey{0, 57426, 0, Fn::Del},
+    KeypadKey{'p', 57399, '0', Named::Up}, KeypadKey{'q', 57400, '1', Named::Up},
+    KeypadKey{'r', 57401, '2', Named::Up}, KeypadKey{'s', 57402, '3', Named::Up},
+    KeypadKey{'t', 57403, '4', Named::Up}, KeypadKey{'u', 57404, '5', Named::Up},
+    KeypadKey{'v', 57405, '6', Named::Up}, KeypadKey{'w', 57406, '7', Named::Up},
+    KeypadKey{'x', 57407, '8', Named::Up}, KeypadKey{'y', 57408, '9', Named::Up},
+    KeypadKey{'n', 57409, '.', Named::Up}, KeypadKey{'o', 57410, '/', Named::Up},
+    KeypadKey{'j', 57411, '*', Named::Up}, KeypadKey{'m', 57412, '-', Named::Up},
+    KeypadKey{'k', 57413, '+', Named::Up}, KeypadKey{'M', 57414, '\r', Named::Up},
+    KeypadKey{'X', 57415, '=', Named::Up}, KeypadKey{'l', 57416, ',', Named::Up},
+    KeypadKey{0, 57417, 0, Named::Left}, KeypadKey{0, 57418, 0, Named::Right},
+    KeypadKey{0, 57419, 0, Named::Up}, KeypadKey{0, 57420, 0, Named::Down},
+    KeypadKey{0, 57421, 0, Named::PgUp}, KeypadKey{0, 57422, 0, Named::PgDn},
+    KeypadKey{0, 57423, 0, Named::Home}, KeypadKey{0, 57424, 0, Named::End},
+    KeypadKey{0, 57425, 0, Named::Ins}, KeypadKey{0, 57426, 0, Named::Del},
 };
 
 // Modifier bits as terminals send them (parameter minus 1).
@@ -93,54 +92,34 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 constexpr int kLockBits = 64 | 128;  // Caps Lock, Num Lock: ignored
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCtrlZ = 26;
 
-// The PC key string of an Fn with modifiers, as the PC keyboard gave it.
-std::optional<InputEvent> fnEvent(Fn fn, int mods, bool repeat) {
-  mods &= ~kLockBits;
-  if ((mods & ~(kShift | kCtrl)) != 0) return std::nullopt;  // Alt, Super ...: the game has none
-  const bool shift = (mods & kShift) != 0;
-  const bool ctrl = (mods & kCtrl) != 0;
-  if (fn >= Fn::F1 && fn <= Fn::F10) {
-    const int n = static_cast<int>(fn) - static_cast<int>(Fn::F1);
-    if (shift && ctrl) return std::nullopt;
-    const int base = ctrl ? 94 : (shift ? 84 : scan::F1);  // PC: Shift+F1 84, Ctrl+F1 94
-    return InputEvent::press(Key::extended(static_cast<uint8_t>(base + n)), repeat);
-  }
-  if (fn == Fn::F12) {
-    if (mods != 0) return std::nullopt;
-    return InputEvent::of(Kind::Quit);
-  }
-  if (fn == Fn::F11) return std::nullopt;
-  static constexpr std::array<uint8_t, 10> kPlain = {scan::Up,  scan::Down, scan::Right, scan::Left,
-                                                     scan::Home, scan::End, scan::PgUp, scan::PgDn,
-                                                     scan::Ins, scan::Del};
-  static constexpr std::array<uint8_t, 10> kWithCtrl = {0, 0, scan::CtrlRight, scan::CtrlLeft,
-                                                        scan::CtrlHome, scan::CtrlEnd, 132,
-                                                        scan::CtrlPgDn, 0, 0};
-  const auto i = static_cast<std::size_t>(fn);
-  // Shift leaves these keys as they are, as it did on the PC.
-  const uint8_t s = ctrl ? (shift ? 0 : kWithCtrl[i]) : kPlain[i];
-  if (s == 0) return std::nullopt;
-  return InputEvent::press(Key::extended(s), repeat);
+pc::Modifiers modifiers(int bits) {
+  bits &= ~kLockBits;
+  return {.shift = (bits & kShift) != 0,
+          .ctrl = (bits & kCtrl) != 0,
+          .alt = (bits & kAlt) != 0,
+          .super = (bits & ~(kShift | kAlt | kCtrl)) != 0};  // Super, Hyper, Meta
 }
 
-// A typed character (Unicode) as a PC key: its code-page-437 code, or refused.
-std::optional<InputEvent> charEvent(char32_t cp, bool repeat) {
-  if (cp >= 32 && cp < 127) return InputEvent::press(Key::ch(static_cast<uint8_t>(cp)), repeat);
-  if (cp < 0xA0) return std::nullopt;  // controls arrive as bytes, never as text
-  if (auto code = cp437::typedCode(cp)) return InputEvent::press(Key::ch(*code), repeat);
-  return InputEvent::of(Kind::Refused);
+// Passes on a key that gives something. In a terminal Ctrl+Z stops the
+// program (the shell's job control) instead of typing code 26.
+void emit(std::vector<Input>& out, Action key, bool repeat = false) {
+  if (key.kind == Kind::None) return;
+  if (key.kind == Kind::Press && key.key == Key::ch(kCtrlZ)) {
+    out.push_back(Action::of(Kind::Suspend));
+    return;
+  }
+  key.repeat = repeat;
+  out.push_back(key);
 }
 
-// A control byte (or Ctrl+letter) as the PC keyboard delivered it.
-std::optional<InputEvent> controlEvent(uint8_t b, bool repeat) {
-  switch (b) {
-    case 0: return std::nullopt;  // Ctrl+Space: no PC character
-    case 3: return InputEvent::of(Kind::Break);
-    case 26: return InputEvent::of(Kind::Suspend);
-    case 127: return InputEvent::press(Key::ch(8), repeat);  // Backspace
-    default: return InputEvent::press(Key::ch(b), repeat);
-  }
+// A keypad key: those that type (digits, signs, Enter) take no modifier but Shift.
+Action keypadKey(const KeypadKey& k, pc::Modifiers mods) {
+  if (k.text == 0) return pc::namedKey(k.key, mods, kHostKeys);
+  if (mods.ctrl || mods.alt || mods.super) return {};
+  if (k.text == '\r') return pc::namedKey(Named::Enter, {}, kHostKeys);
+  return pc::typed(static_cast<char32_t>(k.text));
 }
 
 // Parameters of a CSI: numbers separated by ';', each with ':' sub-numbers.
@@ -181,55 +160,41 @@ Params parseParams(std::string_view text) {
   return p;
 }
 
-// The kitty protocol's "CSI key[:shifted] ; mods[:event] ; text u".
-std::optional<InputEvent> kittyKey(const Params& p) {
+// The character a kitty key typed: the text sent with it, else the shifted
+// key where Shift is held, else the key.
+char32_t kittyText(const Params& p, bool shift) {
   const int key = p.get(0);
-  const int shifted = p.get(0, 1);
-  const int mods = (p.get(1, 0, 1) - 1) & ~kLockBits;
-  const int event = p.get(1, 1, 1);
-  if (event == 3) return std::nullopt;  // a release: nothing for the PC
-  const bool repeat = event == 2;
-  for (const KeypadKey& k : kKeypad) {
-    if (k.kitty != key) continue;
-    if (k.text == 0) return fnEvent(k.fn, mods, repeat);
-    if ((mods & ~kShift) != 0) return std::nullopt;
-    return InputEvent::press(Key::ch(static_cast<uint8_t>(k.text)), repeat);
-  }
-  if ((mods & ~(kShift | kCtrl)) != 0) return std::nullopt;  // Alt, Super, ...
-  const bool ctrl = (mods & kCtrl) != 0;
-  const bool shift = (mods & kShift) != 0;
-  switch (key) {
-    case 27: return InputEvent::press(Key::ch(27), repeat);
-    case 13: return InputEvent::press(Key::ch(ctrl ? 10 : 13), repeat);
-    case 9: return shift ? std::nullopt : std::optional(InputEvent::press(Key::ch(9), repeat));
-    case 127: return InputEvent::press(Key::ch(ctrl ? 127 : 8), repeat);
-    default: break;
-  }
-  if (ctrl) {
-    if (shift) return std::nullopt;
-    if (key >= 'a' && key <= 'z') return controlEvent(static_cast<uint8_t>(key - 'a' + 1), repeat);
-    switch (key) {
-      case '[': return InputEvent::press(Key::ch(27), repeat);
-      case '\\': return InputEvent::press(Key::ch(28), repeat);
-      case ']': return InputEvent::press(Key::ch(29), repeat);
-      case '6': return InputEvent::press(Key::ch(30), repeat);
-      case '-': return InputEvent::press(Key::ch(31), repeat);
-      default: return std::nullopt;
-    }
-  }
-  if (key >= 57344 && key <= 63743) return std::nullopt;  // other functional keys
-  char32_t cp = static_cast<char32_t>(key);
-  if (p.get(2) != 0) {
-    cp = static_cast<char32_t>(p.get(2));  // the text the key typed
-  } else if (shift && shifted != 0) {
-    cp = static_cast<char32_t>(shifted);
-  } else if (shift && key >= 'a' && key <= 'z') {
-    cp = static_cast<char32_t>(key - 'a' + 'A');
-  }
-  return charEvent(cp, repeat);
+  if (p.get(2) != 0) return static_cast<char32_t>(p.get(2));
+  if (shift && p.get(0, 1) != 0) return static_cast<char32_t>(p.get(0, 1));
+  if (shift && key >= 'a' && key <= 'z') return static_cast<char32_t>(key - 'a' + 'A');
+  return static_cast<char32_t>(key);
 }
 
-std::optional<InputEvent> sequenceKey(char intro, const Params& p, char final) {
+// The kitty protocol's "CSI key[:shifted] ; mods[:event] ; text u": the key,
+// nothing for a release, and whether it is a repeat.
+Action kittyKey(const Params& p, bool& repeat) {
+  const int key = p.get(0);
+  const pc::Modifiers mods = modifiers(p.get(1, 0, 1) - 1);
+  const int event = p.get(1, 1, 1);
+  if (event == 3) return {};  // a release: nothing for the PC
+  repeat = event == 2;
+  for (const KeypadKey& k : kKeypad) {
+    if (k.kitty == key) return keypadKey(k, mods);
+  }
+  switch (key) {
+    case 27: return pc::namedKey(Named::Esc, mods, kHostKeys);
+    case 13: return pc::namedKey(Named::Enter, mods, kHostKeys);
+    case 9: return pc::namedKey(Named::Tab, mods, kHostKeys);
+    case 127: return pc::namedKey(Named::Backspace, mods, kHostKeys);
+    default: break;
+  }
+  if (key >= 57344 && key <= 63743) return {};  // other functional keys
+  // With Ctrl the key itself counts, else the character it typed.
+  return pc::characterKey(mods.ctrl ? static_cast<char32_t>(key) : kittyText(p, mods.shift), mods);
+}
+
+// A key of the sequence table, nothing for a release, and whether it is a repeat.
+Action sequenceKey(char intro, const Params& p, char final, bool& repeat) {
   int number = intro == 'O' ? 0 : p.get(0);
   // Letter finals carry "1" only to make room for modifiers.
   if (final != '~' && number == 1) number = 0;
@@ -238,11 +203,12 @@ std::optional<InputEvent> sequenceKey(char intro, const Params& p, char final) {
       // SS3 with a digit ("ESC O 5 P", old xterm) carries the modifier there.
       const int modParam = intro == 'O' && p.count == 1 ? p.get(0, 0, 1) : p.get(1, 0, 1);
       const int event = p.get(1, 1, 1);  // kitty: 1 press, 2 repeat, 3 release
-      if (event == 3) return std::nullopt;
-      return fnEvent(s.fn, modParam - 1, event == 2);
+      if (event == 3) return {};
+      repeat = event == 2;
+      return pc::namedKey(s.key, modifiers(modParam - 1), kHostKeys);
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 bool isParamByte(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
@@ -262,13 +228,15 @@ struct Step {
   bool overlong = false;
 };
 
-Step decodeCsi(std::string_view s, std::size_t start, std::vector<InputEvent>& out) {
+Step decodeCsi(std::string_view s, std::size_t start, std::vector<Input>& out) {
   // s[start] is the byte after "ESC [".
   std::size_t i = start;
   if (i >= s.size()) return {0};
   if (s[i] == '[') {  // Linux console F1-F5: ESC [ [ A..E
     if (i + 1 >= s.size()) return {0};
-    if (auto e = sequenceKey('L', Params{}, s[i + 1])) out.push_back(*e);
+    bool repeat = false;
+    const Action key = sequenceKey('L', Params{}, s[i + 1], repeat);
+    emit(out, key, repeat);
     return {i + 2};
   }
   char marker = 0;
@@ -283,23 +251,23 @@ Step decodeCsi(std::string_view s, std::size_t start, std::vector<InputEvent>& o
   const auto final = static_cast<uint8_t>(s[i]);
   if (!isFinal(final)) return {i};  // broken off by a control byte: drop what came before it
   const Params p = parseParams(s.substr(paramStart, paramEnd - paramStart));
-  std::optional<InputEvent> e;
   if (marker == '?') {
-    if (final == 'u' && intermediate == 0) e = InputEvent::of(Kind::KittyFlags, p.get(0));
-    if (final == 'c' && intermediate == 0) e = InputEvent::of(Kind::DeviceAttributes);
+    if (final == 'u' && intermediate == 0) out.push_back(Report{Report::Kind::KittyFlags, p.get(0)});
+    if (final == 'c' && intermediate == 0) out.push_back(Report{Report::Kind::DeviceAttributes});
     if (final == 'y' && intermediate == '$' && p.get(0) == 2026) {
-      e = InputEvent::of(Kind::SyncModeReport, p.get(1));
+      out.push_back(Report{Report::Kind::SyncModeReport, p.get(1)});
     }
   } else if (marker == 0 && intermediate == 0 && final == '~' && p.count == 1 && p.get(0) == 200) {
-    e = InputEvent::of(Kind::PasteStart);
+    out.push_back(Report{Report::Kind::PasteStart});
   } else if (marker == 0 && intermediate == 0) {
-    e = final == 'u' ? kittyKey(p) : sequenceKey('[', p, static_cast<char>(final));
+    bool repeat = false;
+    const Action key = final == 'u' ? kittyKey(p, repeat) : sequenceKey('[', p, static_cast<char>(final), repeat);
+    emit(out, key, repeat);
   }
-  if (e) out.push_back(*e);
   return {i + 1};
 }
 
-Step decodeSs3(std::string_view s, std::size_t start, std::vector<InputEvent>& out) {
+Step decodeSs3(std::string_view s, std::size_t start, std::vector<Input>& out) {
   std::size_t i = start;
   while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ';')) ++i;
   if (i - start + 2 >= kMaxSequence) return {start - 2 + kMaxSequence, true};
@@ -309,44 +277,35 @@ Step decodeSs3(std::string_view s, std::size_t start, std::vector<InputEvent>& o
   const Params p = parseParams(s.substr(start, i - start));
   for (const KeypadKey& k : kKeypad) {
     if (k.ss3 == static_cast<char>(final)) {
-      out.push_back(InputEvent::press(Key::ch(static_cast<uint8_t>(k.text))));
+      emit(out, keypadKey(k, {}));
       return {i + 1};
     }
   }
-  if (auto e = sequenceKey('O', p, static_cast<char>(final))) out.push_back(*e);
+  bool repeat = false;
+  const Action key = sequenceKey('O', p, static_cast<char>(final), repeat);
+  emit(out, key, repeat);
   return {i + 1};
 }
 
 // One UTF-8 character; invalid bytes are dropped one at a time.
-Step decodeUtf8(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
-  const auto lead = static_cast<uint8_t>(s[i]);
-  std::size_t len = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    cp = lead & 0x07;
-  } else {
-    return {i + 1};  // a stray continuation or an impossible byte
+Step decodeUtf8(std::string_view s, std::size_t i, std::vector<Input>& out) {
+  std::size_t next = i;
+  const cp437::CodePoint c = cp437::nextCodePoint(s, next);
+  switch (c.status) {
+    case cp437::CodePoint::Status::Incomplete:
+      return {0};
+    case cp437::CodePoint::Status::Bad:
+      return {i + 1};
+    case cp437::CodePoint::Status::Ok:
+      emit(out, pc::typed(c.value));
+      return {next};
   }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return {0};
-    const auto c = static_cast<uint8_t>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return {i + 1};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (auto e = charEvent(cp, false)) out.push_back(*e);
-  return {i + len};
+  return {i + 1};
 }
 
 // Decodes the item at position i; returns the position after it, or 0 when
 // the bytes so far are an unfinished prefix.
-Step decodeAt(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
+Step decodeAt(std::string_view s, std::size_t i, std::vector<Input>& out) {
   const auto b = static_cast<uint8_t>(s[i]);
   if (b == kEsc) {
     if (i + 1 >= s.size()) return {0};
@@ -359,18 +318,18 @@ Step decodeAt(std::string_view s, std::size_t i, std::vector<InputEvent>& out) {
       std::size_t last = i + 1;
       while (last + 1 < s.size() && static_cast<uint8_t>(s[last + 1]) == kEsc) ++last;
       if (last + 1 >= s.size()) return {0};
-      std::vector<InputEvent> ignored;
+      std::vector<Input> ignored;
       return decodeAt(s, last, ignored);
     }
     // Alt+key: the PC game has no use for it; drop both bytes.
     return {i + 2};
   }
   if (b < 0x20 || b == 0x7F) {
-    if (auto e = controlEvent(b, false)) out.push_back(*e);
+    emit(out, b == 0x7F ? pc::namedKey(Named::Backspace, {}, kHostKeys) : pc::controlKey(b));
     return {i + 1};
   }
   if (b < 0x80) {
-    out.push_back(InputEvent::press(Key::ch(b)));
+    emit(out, pc::typed(b));
     return {i + 1};
   }
   return decodeUtf8(s, i, out);
@@ -381,7 +340,7 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 // One character of a bracketed paste at position i, or its end marker (which
 // clears `pasting`). Controls come as their codes; an ESC that does not start
 // the end marker is dropped, so pasted text never acts as a key sequence.
-Step decodePasted(std::string_view s, std::size_t i, std::vector<InputEvent>& out, bool& pasting) {
+Step decodePasted(std::string_view s, std::size_t i, std::vector<Input>& out, bool& pasting) {
   const auto b = static_cast<uint8_t>(s[i]);
   if (b == kEsc) {
     const std::string_view rest = s.substr(i);
@@ -394,20 +353,21 @@ Step decodePasted(std::string_view s, std::size_t i, std::vector<InputEvent>& ou
   }
   if (b == 0x7F) return {i + 1};
   if (b < 0x80) {
-    out.push_back(InputEvent::pasted(Key::ch(b)));
+    out.push_back(Pasted{Key::ch(b)});
     return {i + 1};
   }
-  std::vector<InputEvent> typed;
+  std::vector<Input> typed;
   const Step next = decodeUtf8(s, i, typed);
-  for (const InputEvent& e : typed) {
-    if (e.kind == Kind::Press) out.push_back(InputEvent::pasted(e.key));  // no code: dropped
+  for (const Input& e : typed) {
+    const auto* key = std::get_if<Action>(&e);
+    if (key != nullptr && key->kind == Kind::Press) out.push_back(Pasted{key->key});  // no code: dropped
   }
   return next;
 }
 
 }  // namespace
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
+void KeyDecoder::feed(std::string_view bytes, std::vector<Input>& out) {
   held_.append(bytes);
   std::size_t pos = 0;
   while (pos < held_.size()) {
@@ -432,12 +392,12 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
     if (next.used == 0) break;
     pos = next.used;
     discarding_ = next.overlong;
-    pasting_ = out.size() > before && out.back().kind == Kind::PasteStart;
+    pasting_ = out.size() > before && out.back() == Input{Report{Report::Kind::PasteStart}};
   }
   held_.erase(0, pos);
 }
 
-void KeyDecoder::expire(std::vector<InputEvent>& out) {
+void KeyDecoder::expire(std::vector<Input>& out) {
   discarding_ = false;
   if (std::exchange(pasting_, false)) {
     held_.clear();
@@ -447,7 +407,7 @@ void KeyDecoder::expire(std::vector<InputEvent>& out) {
   // A lone ESC is the Esc key; anything longer that never finished is an
   // unknown sequence (or a broken character) and is dropped whole.
   if (held_.size() == 1 && static_cast<uint8_t>(held_[0]) == kEsc) {
-    out.push_back(InputEvent::press(Key::ch(27)));
+    emit(out, pc::namedKey(Named::Esc, {}, kHostKeys));
   }
   held_.clear();
 }

@@ -1,47 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Turns the bytes a terminal sends into PC keys: one table of the escape
-// sequences that xterm, VTE, kitty, alacritty, tmux and the Linux console send,
-// the kitty keyboard protocol, UTF-8 text mapped onto code page 437, and the
-// terminal's answers to our queries. Pure: no clock, no file descriptors.
+// Turns the bytes a terminal sends into PC keys: a tokenizer of the escape
+// sequences that xterm, VTE, kitty, alacritty, tmux and the Linux console send
+// (the kitty keyboard protocol included), of UTF-8 text, and of the terminal's
+// answers to our queries. It only names the keys; what they give is the PC
+// key table's (console/pc_keys). Pure: no clock, no file descriptors.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "console/keyboard.h"
+#include "console/pc_keys.h"
 
 namespace gd::term {
 
-struct InputEvent {
-  enum class Kind {
-    Press,             // `key` was pressed (or auto-repeated, see `repeat`)
-    Break,             // Ctrl+C: the PC's Ctrl+Break
-    Quit,              // the host's quit key (F12)
-    Suspend,           // Ctrl+Z
-    Refused,           // a character with no code-page-437 code
+// What a terminal says besides keys: the answers to our queries, and the
+// start of a bracketed paste.
+struct Report {
+  enum class Kind : uint8_t {
     KittyFlags,        // answer to the kitty keyboard query; `value` the flags
     SyncModeReport,    // answer to the query of mode 2026; `value` its state
     DeviceAttributes,  // answer to the primary device attributes query
     PasteStart,        // a bracketed paste begins
-    Pasted,            // `key` is a character of pasted text (controls as their codes)
   };
-  Kind kind = Kind::Press;
-  Key key{};
-  bool repeat = false;  // known only under the kitty protocol
+  Kind kind;
   int value = 0;
-  bool operator==(const InputEvent&) const = default;
-
-  static InputEvent press(Key k, bool repeat = false) { return {Kind::Press, k, repeat, 0}; }
-  static InputEvent of(Kind kind, int value = 0) { return {kind, Key{}, false, value}; }
-  static InputEvent pasted(Key k) { return {Kind::Pasted, k, false, 0}; }
+  bool operator==(const Report&) const = default;
 };
+
+// One character of pasted text (controls as their codes): text, never a key.
+struct Pasted {
+  Key key;
+  bool operator==(const Pasted&) const = default;
+};
+
+// One thing the terminal sent: a key as every front end delivers one, a
+// report, or a pasted character.
+using Input = std::variant<pc::Action, Report, Pasted>;
 
 class KeyDecoder {
  public:
   // Decodes as much of the bytes received so far as can be decoded; a prefix
   // that may still grow into a longer sequence is held back.
-  void feed(std::string_view bytes, std::vector<InputEvent>& out);
+  void feed(std::string_view bytes, std::vector<Input>& out);
   // True while bytes are held back waiting for the rest of a sequence, while
   // the rest of an overlong sequence is being dropped, or while a paste waits
   // for its end marker.
@@ -54,7 +56,7 @@ class KeyDecoder {
   // The wait is over (no more bytes came): a lone ESC is the Esc key, an
   // unfinished sequence is dropped whole, and a paste ends as if its end
   // marker had come (a part of the marker is dropped).
-  void expire(std::vector<InputEvent>& out);
+  void expire(std::vector<Input>& out);
 
   // How long a held-back prefix may wait for the rest of its sequence.
   static constexpr int kEscTimeoutMs = 25;

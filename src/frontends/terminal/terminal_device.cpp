@@ -11,22 +11,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/end_signals.h"
+
 namespace gd::term {
 namespace {
 
 constexpr int kCells = TextScreen::kRows * TextScreen::kCols;
-constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Faults, and the signals whose default action dumps core as one does: the
+// terminal is given back at once, and the signal does what it would have done.
+// The signals that end the program without a fault end it in order instead
+// (end_signals: the scratch drives removed, the recording complete, then the
+// terminal restored); a second one restores the terminal and ends it at once.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
-// Every other signal whose default action ends the program (the real-time
-// ones as well, see forEachOtherEnding) gets the same restore, unless someone
-// already ignores or handles it. SIGPIPE and SIGXFSZ are ignored by the
-// program (the failed write is reported), so they are not here.
-constexpr int kOtherEndingSignals[] = {SIGXCPU, SIGUSR1,   SIGUSR2, SIGALRM,   SIGTRAP, SIGSYS,
-                                       SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR, SIGIO};
-// Asked to end: the run ends in order, as by the quit key (files closed, the
-// recording complete, the terminal restored). A second one ends it at once.
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kEndCount = sizeof kEndSignals / sizeof kEndSignals[0];
 
 // Everything the restore needs, in plain memory that signal handlers read.
 struct Shared {
@@ -47,10 +44,6 @@ struct Shared {
   ColorMode finalMode[2] = {ColorMode::Ansi16, ColorMode::Ansi16};
   volatile sig_atomic_t finalIndex = 0;
   struct sigaction oldFatal[kFatalCount];
-  struct sigaction oldOther[_NSIG];
-  bool otherCaught[_NSIG] = {};
-  struct sigaction oldEnd[kEndCount];
-  volatile sig_atomic_t endAsked = 0;  // the signal that asked for the end, 0 none
   struct sigaction oldStop {}, oldCont{}, oldWinch{};
   std::terminate_handler oldTerminate = nullptr;
 };
@@ -138,37 +131,10 @@ void setHandler(int sig, void (*handler)(int), int flags, struct sigaction* old)
   sigaction(sig, &sa, old);
 }
 
-template <typename F>
-void forEachOtherEnding(F f) {
-  for (int sig : kOtherEndingSignals) f(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
-}
+void notifyEnd() { notify('E'); }
 
-void catchOtherEnding() {
-  forEachOtherEnding([](int sig) {
-    sigaction(sig, nullptr, &g.oldOther[sig]);
-    g.otherCaught[sig] = g.oldOther[sig].sa_handler == SIG_DFL;
-    if (g.otherCaught[sig]) setHandler(sig, onFatal, SA_RESETHAND, nullptr);
-  });
-}
-
-void releaseOtherEnding() {
-  forEachOtherEnding([](int sig) {
-    if (g.otherCaught[sig]) sigaction(sig, &g.oldOther[sig], nullptr);
-    g.otherCaught[sig] = false;
-  });
-}
-
-void onEnd(int sig) {
-  if (g.endAsked) {
-    restore(true);
-    signal(sig, SIG_DFL);
-    raise(sig);
-    return;
-  }
-  g.endAsked = sig;
-  notify('E');
-}
+// A second end signal: the terminal back, with the last screen shown.
+void restoreNow() { restore(true); }
 
 void onStop(int);
 
@@ -268,9 +234,7 @@ bool TerminalDevice::open(std::string& error) {
   (void)glyphBytes();  // the signal-time dump reads it
 
   for (int i = 0; i < kFatalCount; ++i) setHandler(kFatalSignals[i], onFatal, SA_RESETHAND, &g.oldFatal[i]);
-  g.endAsked = 0;
-  for (int i = 0; i < kEndCount; ++i) setHandler(kEndSignals[i], onEnd, SA_RESTART, &g.oldEnd[i]);
-  catchOtherEnding();
+  end_signals::catchAll({.notify = notifyEnd, .beforeSecond = restoreNow, .restart = true, .keepIgnored = true});
   sigaction(SIGTSTP, nullptr, &g.oldStop);
   installStop();
   struct sigaction sa {};
@@ -303,8 +267,7 @@ void TerminalDevice::close(const TextScreen::Cells* cells, int rows, ColorMode m
   restore(false);
   if (wasActive && cells != nullptr && rows > 0) writeFinalScreen(cells->data(), rows, mode, sinkToOut, nullptr);
   for (int i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g.oldFatal[i], nullptr);
-  for (int i = 0; i < kEndCount; ++i) sigaction(kEndSignals[i], &g.oldEnd[i], nullptr);
-  releaseOtherEnding();
+  end_signals::release();
   sigaction(SIGTSTP, &g.oldStop, nullptr);
   sigaction(SIGCONT, &g.oldCont, nullptr);
   sigaction(SIGWINCH, &g.oldWinch, nullptr);
@@ -382,6 +345,6 @@ void TerminalDevice::keepFinalScreen(const TextScreen::Cells& cells, int rows, C
 
 void TerminalDevice::suspend() { raise(SIGTSTP); }
 
-int TerminalDevice::endSignal() { return g.endAsked; }
+int TerminalDevice::endSignal() { return end_signals::asked(); }
 
 }  // namespace gd::term

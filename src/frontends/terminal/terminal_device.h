@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The controlling terminal: raw mode, the alternate screen and hidden cursor,
 // bracketed paste, the kitty keyboard flags, and getting all of it back, from
-// a normal end, a fatal signal (SIGQUIT, a crash, SIGUSR1, SIGALRM, the real-time signals, ...)
-// or an uncaught exception. SIGTERM, SIGHUP and SIGINT ask for an orderly end
-// (kEndAsked), which the host turns into the quit key's end. Ctrl+Z and SIGTSTP
-// leave the terminal as found while stopped and
-// take it again on resume. One device per process.
+// a normal end, a fault (a crash, SIGABRT, ...) or an uncaught exception.
+// SIGTERM, SIGHUP, SIGINT and every other signal that ends the program without
+// a fault (end_signals.h) ask for an orderly end (kEndAsked), which the host
+// turns into the quit key's end; a second one restores the terminal and ends
+// the process at once. Ctrl+Z and SIGTSTP leave the terminal as found while
+// stopped and take it again on resume. One device per process.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -60,7 +61,7 @@ class TerminalDevice {
   // The screen the signal-time restore leaves on the main screen.
   void keepFinalScreen(const TextScreen::Cells& cells, int rows, ColorMode mode);
 
-  // The signal (SIGTERM, SIGHUP, SIGINT) that asked for an orderly end, or 0.
+  // The signal that asked for an orderly end, or 0.
   static int endSignal();
 
   // Ctrl+Z: the terminal as found, the process stopped; returns on resume

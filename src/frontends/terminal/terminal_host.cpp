@@ -66,30 +66,30 @@ void TerminalHost::start() {
   showNow();
 }
 
-void TerminalHost::handle(const InputEvent& e) {
-  using Kind = InputEvent::Kind;
-  switch (e.kind) {
-    case Kind::Press:
-      deliverKey(e);
-      break;
-    case Kind::Break:
-      breakKey();
-      break;
-    case Kind::Quit:
-      quit();
-      break;
-    case Kind::Suspend:
-      device_.suspend();
-      takeSignals();
-      break;
-    case Kind::Refused:
-      refused();
-      break;
+void TerminalHost::handle(const Input& input) {
+  if (const auto* action = std::get_if<pc::Action>(&input)) {
+    if (action->kind == pc::Action::Kind::Press) {
+      deliverKey(*action);
+    } else {
+      deliver(*action);
+    }
+  } else if (const auto* pasted = std::get_if<Pasted>(&input)) {
+    if (quitPending() || tooSmall_) return;
+    paste_.addPasted(pasted->key);
+    feedPasted();
+  } else {
+    handleReport(std::get<Report>(input));
+  }
+}
+
+void TerminalHost::handleReport(const Report& report) {
+  using Kind = Report::Kind;
+  switch (report.kind) {
     case Kind::KittyFlags:
       if (querying_) kitty_ = true;
       break;
     case Kind::SyncModeReport:
-      if (querying_) sync_ = e.value == 1 || e.value == 2;  // set or reset: the mode exists
+      if (querying_) sync_ = report.value == 1 || report.value == 2;  // set or reset: the mode exists
       break;
     case Kind::DeviceAttributes:
       deviceAttributes_ = true;
@@ -97,30 +97,34 @@ void TerminalHost::handle(const InputEvent& e) {
     case Kind::PasteStart:
       paste_.begin();
       break;
-    case Kind::Pasted:
-      if (quitPending() || tooSmall_) break;
-      paste_.addPasted(e.key);
-      feedPasted();
-      break;
   }
 }
 
-void TerminalHost::deliverKey(const InputEvent& e) {
+void TerminalHost::hostAction(pc::Action::Kind kind, bool repeat) {
+  if (kind == pc::Action::Kind::Suspend) {
+    device_.suspend();
+    takeSignals();
+    return;
+  }
+  PacedHost::hostAction(kind, repeat);
+}
+
+void TerminalHost::deliverKey(const pc::Action& press) {
   // While the window is too small the game cannot be seen: keys typed then
   // would act unseen, so they are dropped (Ctrl+Break and the quit key work).
   if (quitPending() || tooSmall_) return;
   if (!paste_.empty() && cursorShown()) {
-    paste_.addTyped(e.key);  // after what was pasted before it
+    paste_.addTyped(press.key);  // after what was pasted before it
     feedPasted();
     return;
   }
   // Under the kitty protocol the terminal tells a repeat; without it, the
   // same key again within a repeat interval is taken for one.
   const Clock::time_point at = now();
-  const bool sameSoon = e.key == lastKey_ && at - lastKeyAt_ < kRepeatInterval;
-  lastKeyAt_ = e.key == lastKey_ ? at : lastKeyAt_;
-  if (key(e.key, e.repeat || (!kitty_ && sameSoon))) {
-    lastKey_ = e.key;
+  const bool sameSoon = press.key == lastKey_ && at - lastKeyAt_ < kRepeatInterval;
+  lastKeyAt_ = press.key == lastKey_ ? at : lastKeyAt_;
+  if (deliver(pc::Action::press(press.key, press.repeat || (!kitty_ && sameSoon)))) {
+    lastKey_ = press.key;
     lastKeyAt_ = at;
   }
 }
@@ -164,7 +168,7 @@ void TerminalHost::readInput() {
   decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), events_);
   // A new prefix held back, or any byte of a paste, starts the wait again.
   if (decoder_.holding() && (events_.size() > 0 || wasPasting || decoder_.pasting())) heldSince_ = at;
-  for (const InputEvent& e : events_) handle(e);
+  for (const Input& input : events_) handle(input);
 }
 
 void TerminalHost::takeSignals() {
@@ -195,7 +199,7 @@ void TerminalHost::sleepUntil(std::optional<Clock::time_point> deadline) {
   if (decoder_.holding() && now() - heldSince_ >= milliseconds(decoder_.waitMs())) {
     events_.clear();
     decoder_.expire(events_);
-    for (const InputEvent& e : events_) handle(e);
+    for (const Input& input : events_) handle(input);
   }
 }
 

@@ -59,8 +59,12 @@ class TerminalHost final : public PacedHost {
   bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
   bool feedHeld() override { return feedPasted(); }
 
-  void handle(const InputEvent& e);
-  void deliverKey(const InputEvent& e);
+  void hostAction(pc::Action::Kind kind, bool repeat) override;
+
+  void handle(const Input& input);
+  void handleReport(const Report& report);
+  // A PC key typed: held after pasted text still waiting, or delivered.
+  void deliverKey(const pc::Action& press);
   // Hands pasted text to a line being read, or drops it elsewhere; true
   // when keys were delivered.
   bool feedPasted();
@@ -100,7 +104,7 @@ class TerminalHost final : public PacedHost {
   bool shapeNoted_ = false;
   std::string frame_;
   void showTimeline();
-  std::vector<InputEvent> events_;
+  std::vector<Input> events_;
 };
 
 }  // namespace gd::term

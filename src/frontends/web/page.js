@@ -7,7 +7,7 @@
 'use strict';
 
 (() => {
-  const kPicture = { width: 640, height: 400 };  // 80x25 cells of 8x16 pixels
+  const kLookStore = 'glimmerdome-look';  // the font and shape chosen on the page
   const kScoresSize = 290;  // HISCORE.DAT: ten records of 29 bytes
   const kRecording = '/session.keys';  // the module's recording of this visit
   const kPlayback = '/play.keys';      // a recording to play, given at start
@@ -17,7 +17,7 @@
 
   const root = document.getElementById('page');
   const stage = document.getElementById('stage');
-  const canvas = document.getElementById('screen');  // the game's picture, 640x400
+  const canvas = document.getElementById('screen');  // the game's picture, 80x25 cells of its font
   const context = canvas.getContext('2d', { alpha: false });
   const view = document.getElementById('view');      // the picture as shown
   const viewContext = view.getContext('2d', { alpha: false });
@@ -25,30 +25,36 @@
 
   // ---- Layout ----
 
-  let fit = window.fitScreen(0, 0, 1, kPicture);
+  // The game's picture (its size follows the font: show() keeps it) and the
+  // shape it is shown in (the module says which at its start; the menu
+  // changes it).
+  const pictureSize = { width: canvas.width, height: canvas.height };
+  let aspect = '4:3';
+  let fit = window.fitScreen(0, 0, 1, pictureSize, aspect);
 
-  // Copies part of the picture to the view, enlarged by the whole multiple
+  // Copies part of the picture to the view, enlarged by the whole multiples
   // without smoothing; the view's style smooths it up to its shown size when
-  // the scale is not whole.
+  // the scale is not whole (or 4:3 stretches it).
   function copyToView(x, y, width, height) {
     const k = fit.whole;
+    const kr = fit.rowWhole;
     viewContext.imageSmoothingEnabled = false;
-    viewContext.drawImage(canvas, x, y, width, height, x * k, y * k, width * k, height * k);
+    viewContext.drawImage(canvas, x, y, width, height, x * k, y * kr, width * k, height * kr);
   }
 
   // Fits the screen to the stage, whose size follows the window, full screen
   // and the controls (so it can shrink as well as grow).
   function fitScreen() {
-    fit = window.fitScreen(stage.clientWidth, stage.clientHeight, window.devicePixelRatio || 1, kPicture);
+    fit = window.fitScreen(stage.clientWidth, stage.clientHeight, window.devicePixelRatio || 1, pictureSize, aspect);
     view.style.width = `${fit.cssWidth}px`;
     view.style.height = `${fit.cssHeight}px`;
     view.classList.toggle('smooth', fit.sharp);
-    const width = kPicture.width * fit.whole;
-    const height = kPicture.height * fit.whole;
+    const width = pictureSize.width * fit.whole;
+    const height = pictureSize.height * fit.rowWhole;
     if (view.width !== width || view.height !== height) {
       view.width = width;
       view.height = height;
-      copyToView(0, 0, kPicture.width, kPicture.height);
+      copyToView(0, 0, pictureSize.width, pictureSize.height);
     }
   }
 
@@ -111,6 +117,7 @@
     // The picture, of which only the rectangles (x, y, width, height) given
     // have changed since the last time.
     show(pixels, width, height, rects) {
+      if (width !== pictureSize.width || height !== pictureSize.height) resizePicture(width, height);
       const bytes = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
       const picture = new ImageData(bytes, width, height);
       let left = width;
@@ -140,6 +147,10 @@
     wakeAudio() {
       if (audio) audio.resume().catch(() => {});
     },
+    // The font and shape the program started with (its command line).
+    look(font, shape) {
+      showLook(font, shape);
+    },
     status(text) {
       running = true;
       say(text + storageRefused());
@@ -158,6 +169,74 @@
       say(text);
     },
   };
+
+  // ---- The picture's font and shape ----
+
+  const fontMenu = document.getElementById('font');
+  const aspectMenu = document.getElementById('aspect');
+
+  // A new font draws a picture of another size: the canvas and the view follow.
+  function resizePicture(width, height) {
+    pictureSize.width = width;
+    pictureSize.height = height;
+    canvas.width = width;
+    canvas.height = height;
+    fitScreen();
+  }
+
+  function showLook(font, shape) {
+    fontMenu.value = font;
+    aspectMenu.value = shape;
+    fontMenu.disabled = false;
+    aspectMenu.disabled = false;
+    if (shape !== aspect) {
+      aspect = shape;
+      fitScreen();
+    }
+  }
+
+  // The choice kept for the next visit: { font, aspect }, or {} (none, or
+  // the browser refused its storage).
+  function keptLook() {
+    try {
+      const kept = JSON.parse(localStorage.getItem(kLookStore) || '{}');
+      return kept && typeof kept === 'object' ? kept : {};
+    } catch (error) {
+      return {};
+    }
+  }
+
+  function keepLook() {
+    try {
+      localStorage.setItem(kLookStore, JSON.stringify({ font: fontMenu.value, aspect: aspectMenu.value }));
+    } catch (error) {
+      // storage refused: the choice holds for this visit only
+    }
+  }
+
+  // The kept choice as options, where the address's ?args= does not choose.
+  function keptLookArguments(given) {
+    const kept = keptLook();
+    const names = (option) => given.some((w) => w === option || w.startsWith(`${option}=`));
+    const offered = (menu, value) => Array.from(menu.options).some((o) => o.value === value);
+    const args = [];
+    if (offered(fontMenu, kept.font) && !names('--font')) args.push('--font', kept.font);
+    if (offered(aspectMenu, kept.aspect) && !names('--aspect')) args.push('--aspect', kept.aspect);
+    return args;
+  }
+
+  fontMenu.addEventListener('change', () => {
+    keepLook();
+    if (Module._gd_page_font && withString(fontMenu.value, (name) => Module._gd_page_font(name))) wake();
+    focusScreen();
+  });
+  aspectMenu.addEventListener('change', () => {
+    keepLook();
+    aspect = aspectMenu.value;
+    fitScreen();
+    copyToView(0, 0, pictureSize.width, pictureSize.height);
+    focusScreen();
+  });
 
   // ---- Strings into the module ----
 
@@ -240,7 +319,11 @@
       toggleFullScreen();
       return;
     }
-    if (event.target === typedField || event.isComposing) return;
+    // The text field and the picture menu keep their keys.
+    if (event.target === typedField || event.target === fontMenu || event.target === aspectMenu ||
+        event.isComposing) {
+      return;
+    }
     startAudio();
     if (ended) {
       event.preventDefault();
@@ -292,7 +375,7 @@
     Module._gd_page_repaint();
     wake();
   });
-  view.addEventListener('contextrestored', () => copyToView(0, 0, kPicture.width, kPicture.height));
+  view.addEventListener('contextrestored', () => copyToView(0, 0, pictureSize.width, pictureSize.height));
   view.addEventListener('pointerdown', () => {
     startAudio();
     focusScreen();
@@ -475,7 +558,8 @@
   function commandLine() {
     const args = ['--record', kRecording];
     const extra = new URLSearchParams(location.search).get('args');
-    if (extra) args.push(...extra.split(/\s+/).filter((word) => word !== ''));
+    const given = extra ? extra.split(/\s+/).filter((word) => word !== '') : [];
+    args.push(...keptLookArguments(given), ...given);
     return args;
   }
 

@@ -7,8 +7,9 @@
 #include <chrono>
 
 #include "console/text_screen.h"
+#include "frontends/picture/builtin_fonts.h"
 
-// The page's side (page_module.js): the canvas, and the sleep a key wakes.
+// The page's side (page.js): the canvas, and the sleep a key wakes.
 // `rects` holds `count` rectangles (x, y, width, height) of the picture to
 // copy to the canvas; the rest of the canvas already shows the picture.
 EM_JS(void, gd_page_show, (const uint8_t* rgba, int width, int height, const int32_t* rects, int count), {
@@ -38,9 +39,15 @@ WebHost::WebHost(const picture::GlyphFont& font, int passesPerSecond)
                              .quitGrace = std::chrono::milliseconds(0),
                              .seedTick = kPageSeedTick,
                              .seedStall = kPageSeedStall}),
-      font_(font),
+      presenter_(font),
       rgba_(static_cast<std::size_t>(picture::screenWidth(font)) * static_cast<std::size_t>(picture::screenHeight(font)) * 4) {
   currentHost = this;
+}
+
+void WebHost::setFont(const picture::GlyphFont& font) {
+  presenter_.setFont(font);
+  rgba_.resize(static_cast<std::size_t>(picture::screenWidth(font)) * static_cast<std::size_t>(picture::screenHeight(font)) * 4);
+  requestRepaint();
 }
 
 WebHost::~WebHost() {
@@ -62,57 +69,35 @@ void WebHost::sleepUntil(std::optional<Clock::time_point> deadline) {
 }
 
 bool WebHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
-  if (screen.version() != blinkVersion_) {
-    blinking_ = picture::hasVisibleBlink(screen.cells(), font_);
-    blinkVersion_ = screen.version();
-  }
-  // The text cursor blinks in step with the blinking text. Only the cells
-  // that changed are drawn again and copied to the canvas.
-  const auto& spans = updater_.update(screen.cells(), font_, blinkOn, blinkOn ? cursor : ScreenCursor{}, image_);
+  const picture::Image& image = presenter_.image();
   rects_.clear();
-  for (const picture::PictureUpdater::Span& span : spans) {
-    const int x = span.firstCol * font_.width();
-    const int y = span.row * font_.height();
-    const int width = (span.lastCol - span.firstCol + 1) * font_.width();
-    for (int row = y; row < y + font_.height(); ++row) {
-      const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(image_.pitch()) + static_cast<std::size_t>(x) * 3;
-      const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(x)) * 4;
-      for (int i = 0; i < width; ++i) {
-        rgba_[to + i * 4] = image_.rgb[from + i * 3];
-        rgba_[to + i * 4 + 1] = image_.rgb[from + i * 3 + 1];
-        rgba_[to + i * 4 + 2] = image_.rgb[from + i * 3 + 2];
+  for (const picture::ScreenPresenter::Rect& r : presenter_.update(screen, blinkOn, cursor)) {
+    for (int row = r.y; row < r.y + r.height; ++row) {
+      const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(image.pitch()) + static_cast<std::size_t>(r.x) * 3;
+      const std::size_t to = (static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(r.x)) * 4;
+      for (int i = 0; i < r.width; ++i) {
+        rgba_[to + i * 4] = image.rgb[from + i * 3];
+        rgba_[to + i * 4 + 1] = image.rgb[from + i * 3 + 1];
+        rgba_[to + i * 4 + 2] = image.rgb[from + i * 3 + 2];
         rgba_[to + i * 4 + 3] = 255;
       }
     }
-    rects_.insert(rects_.end(), {x, y, width, font_.height()});
+    rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
   }
   if (!rects_.empty()) {
-    gd_page_show(rgba_.data(), image_.width, image_.height, rects_.data(),
-                 static_cast<int>(rects_.size() / 4));
+    gd_page_show(rgba_.data(), image.width, image.height, rects_.data(), static_cast<int>(rects_.size() / 4));
   }
-  return blinking_ || cursor.shape != CursorShape::Hidden;
-}
-
-void WebHost::deliver(const KeyAction& action, bool repeat) {
-  switch (action.kind) {
-    case KeyAction::Kind::None:
-      return;
-    case KeyAction::Kind::Break:
-      if (!repeat) breakKey();
-      return;
-    case KeyAction::Kind::Press:
-      key(action.key, repeat);
-      return;
-  }
+  return presenter_.blinks(cursor);
 }
 
 bool WebHost::keyEvent(std::string_view name, Modifiers mods, bool repeat) {
-  const KeyAction action = mapKeyEvent(name, mods);
-  deliver(action, repeat);
-  return action.kind != KeyAction::Kind::None;
+  pc::Action action = mapKeyEvent(name, mods);
+  action.repeat = repeat;
+  deliver(action);
+  return action.kind != pc::Action::Kind::None;
 }
 
-void WebHost::namedKey(std::string_view name) { deliver(mapKeyName(name), false); }
+void WebHost::namedKey(std::string_view name) { deliver(mapKeyName(name)); }
 
 void WebHost::gamepadButton(int button, bool down) {
   if (button < 0 || button > static_cast<int>(pad::Button::Back)) return;
@@ -140,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE int gd_page_key(const char* key, int flags) {
                                 .ctrl = (flags & kCtrl) != 0,
                                 .alt = (flags & kAlt) != 0,
                                 .meta = (flags & kMeta) != 0};
-  if (host == nullptr) return gd::web::mapKeyEvent(key, mods).kind != gd::web::KeyAction::Kind::None;
+  if (host == nullptr) return gd::web::mapKeyEvent(key, mods).kind != gd::pc::Action::Kind::None;
   return host->keyEvent(key, mods, (flags & kRepeat) != 0) ? 1 : 0;
 }
 
@@ -150,6 +135,16 @@ EMSCRIPTEN_KEEPALIVE void gd_page_repaint() {
 
 EMSCRIPTEN_KEEPALIVE void gd_page_pad(int button, int down) {
   if (gd::web::WebHost* host = gd::web::WebHost::current()) host->gamepadButton(button, down != 0);
+}
+
+// Draws in the built-in font of this --font name from the next frame on; 0
+// when there is no such font or the program is not running.
+EMSCRIPTEN_KEEPALIVE int gd_page_font(const char* name) {
+  gd::web::WebHost* host = gd::web::WebHost::current();
+  const auto choice = gd::picture::fontNamed(name);
+  if (host == nullptr || !choice) return 0;
+  host->setFont(gd::picture::builtinFont(*choice));
+  return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void gd_page_named_key(const char* name) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's front end: the core's screen drawn into the page's canvas
-// with the same 8x16 glyphs and palette as the window, keys from the page's
+// with the same built-in glyphs and palette as the window, keys from the page's
 // key events and on-screen keys. The paced host below it keeps the time; every
 // wait gives the browser back its thread until a key or the deadline (the
 // program is suspended and resumed around it), so an idle tab does no work.
@@ -13,6 +13,7 @@
 #include "console/paced_host.h"
 #include "frontends/picture/glyph_font.h"
 #include "frontends/picture/rasterizer.h"
+#include "frontends/picture/screen_presenter.h"
 #include "frontends/web/web_keys.h"
 
 namespace gd::web {
@@ -35,11 +36,14 @@ class WebHost final : public PacedHost {
   // A gamepad button (pad::Button's number) went down or up.
   void gamepadButton(int button, bool down);
 
+  // Draws in this font from the next frame on (the picture changes size).
+  void setFont(const picture::GlyphFont& font);
+
   // Shows the screen now (the page has just been laid out).
   void show() { showNow(); }
   // The canvas lost its picture: the whole screen is drawn at the next frame.
   void repaint() {
-    updater_.forget();
+    presenter_.forget();
     requestRepaint();
   }
   // After the program has ended: keeps its last screen, with the cursor at the
@@ -49,15 +53,10 @@ class WebHost final : public PacedHost {
  private:
   void sleepUntil(std::optional<Clock::time_point> deadline) override;
   bool present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) override;
-  void deliver(const KeyAction& action, bool repeat);
 
-  const picture::GlyphFont& font_;
-  picture::Image image_;
-  picture::PictureUpdater updater_;
+  picture::ScreenPresenter presenter_;
   std::vector<uint8_t> rgba_;
   std::vector<int32_t> rects_;  // x, y, width, height of each part copied to the canvas
-  uint64_t blinkVersion_ = ~uint64_t{0};  // the screen blinking_ was found for
-  bool blinking_ = false;
 };
 
 }  // namespace gd::web

@@ -7,20 +7,9 @@
 #pragma once
 #include <string_view>
 
-#include "console/keyboard.h"
+#include "console/pc_keys.h"
 
 namespace gd::web {
-
-struct KeyAction {
-  enum class Kind {
-    None,   // nothing for the PC keyboard: the browser keeps the key
-    Press,  // `key` was pressed
-    Break,  // Ctrl+C, Ctrl+Break, Pause: the PC's Ctrl+Break
-  };
-  Kind kind = Kind::None;
-  Key key{};
-  bool operator==(const KeyAction&) const = default;
-};
 
 struct Modifiers {
   bool shift = false;
@@ -30,10 +19,10 @@ struct Modifiers {
 };
 
 // A keydown event's `key` with the modifiers held.
-KeyAction mapKeyEvent(std::string_view key, Modifiers mods);
+pc::Action mapKeyEvent(std::string_view key, Modifiers mods);
 
 // A key as a key script names it ("L", "Space", "Enter", "F1"); unknown
 // names give nothing.
-KeyAction mapKeyName(std::string_view name);
+pc::Action mapKeyName(std::string_view name);
 
 }  // namespace gd::web

@@ -4,97 +4,72 @@
 #include <optional>
 
 #include "console/cp437.h"
-#include "console/pc_keys.h"
 
 namespace gd::window {
 namespace {
 
-using Kind = KeyAction::Kind;
+using pc::Named;
 
-KeyAction press(Key key) { return {Kind::Press, key}; }
-KeyAction of(Kind kind) { return {kind, Key{}}; }
+// The window's host keys: F12 quits, F11 and Alt+Enter toggle full screen.
+constexpr pc::HostKeys kHostKeys{.quit = true, .fullscreen = true};
 
-// The editing block's keys, and the same keys on the keypad with Num Lock off.
-struct EditingSym {
+struct NamedSym {
   SDL_Keycode sym;
-  SDL_Keycode keypad;
-  pc::EditingKey key;
+  Named key;
 };
-constexpr EditingSym kEditingSyms[] = {
-    {SDLK_UP, SDLK_KP_8, pc::EditingKey::Up},
-    {SDLK_DOWN, SDLK_KP_2, pc::EditingKey::Down},
-    {SDLK_LEFT, SDLK_KP_4, pc::EditingKey::Left},
-    {SDLK_RIGHT, SDLK_KP_6, pc::EditingKey::Right},
-    {SDLK_HOME, SDLK_KP_7, pc::EditingKey::Home},
-    {SDLK_END, SDLK_KP_1, pc::EditingKey::End},
-    {SDLK_PAGEUP, SDLK_KP_9, pc::EditingKey::PgUp},
-    {SDLK_PAGEDOWN, SDLK_KP_3, pc::EditingKey::PgDn},
-    {SDLK_INSERT, SDLK_KP_0, pc::EditingKey::Ins},
-    {SDLK_DELETE, SDLK_KP_PERIOD, pc::EditingKey::Del},
+constexpr NamedSym kNamedSyms[] = {
+    {SDLK_UP, Named::Up},         {SDLK_DOWN, Named::Down},         {SDLK_LEFT, Named::Left},
+    {SDLK_RIGHT, Named::Right},   {SDLK_HOME, Named::Home},         {SDLK_END, Named::End},
+    {SDLK_PAGEUP, Named::PgUp},   {SDLK_PAGEDOWN, Named::PgDn},     {SDLK_INSERT, Named::Ins},
+    {SDLK_DELETE, Named::Del},    {SDLK_RETURN, Named::Enter},      {SDLK_KP_ENTER, Named::Enter},
+    {SDLK_BACKSPACE, Named::Backspace}, {SDLK_TAB, Named::Tab},     {SDLK_ESCAPE, Named::Esc},
+    {SDLK_PAUSE, Named::Pause},
+};
+// The keypad's editing keys, which type digits with Num Lock on.
+constexpr NamedSym kKeypadSyms[] = {
+    {SDLK_KP_8, Named::Up},   {SDLK_KP_2, Named::Down}, {SDLK_KP_4, Named::Left},
+    {SDLK_KP_6, Named::Right}, {SDLK_KP_7, Named::Home}, {SDLK_KP_1, Named::End},
+    {SDLK_KP_9, Named::PgUp}, {SDLK_KP_3, Named::PgDn}, {SDLK_KP_0, Named::Ins},
+    {SDLK_KP_PERIOD, Named::Del},
 };
 
-std::optional<KeyAction> editingKey(SDL_Keycode sym, bool numLock, bool shift, bool ctrl) {
-  for (const EditingSym& k : kEditingSyms) {
-    if (sym != k.sym && (numLock || sym != k.keypad)) continue;
-    const std::optional<Key> key = pc::editingKey(k.key, shift, ctrl);
-    return key ? press(*key) : of(Kind::None);
+std::optional<Named> named(SDL_Keycode sym, bool numLock) {
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return pc::functionKey(static_cast<int>(sym - SDLK_F1) + 1);
+  for (const NamedSym& k : kNamedSyms) {
+    if (k.sym == sym) return k.key;
+  }
+  if (numLock) return std::nullopt;
+  for (const NamedSym& k : kKeypadSyms) {
+    if (k.sym == sym) return k.key;
   }
   return std::nullopt;
 }
 
-// Ctrl with a letter or one of the signs that had a control code on the PC.
-KeyAction controlKey(SDL_Keycode sym) {
-  // SDL's key codes for these keys are their characters.
-  if (sym < 0 || sym > 127) return of(Kind::None);
-  const std::optional<uint8_t> code = pc::controlCode(static_cast<char32_t>(sym));
-  if (!code) return of(Kind::None);
-  return *code == pc::kCtrlC ? of(Kind::Break) : press(Key::ch(*code));
-}
-
 }  // namespace
 
-KeyAction mapKeyDown(SDL_Keycode sym, uint16_t mods) {
-  const bool shift = (mods & KMOD_SHIFT) != 0;
-  const bool ctrl = (mods & KMOD_CTRL) != 0;
-  const bool alt = (mods & (KMOD_ALT | KMOD_MODE)) != 0;
-  const bool gui = (mods & KMOD_GUI) != 0;
-  const bool numLock = (mods & KMOD_NUM) != 0;
-
-  if (sym == SDLK_PAUSE) return of(Kind::Break);  // Ctrl+Pause is Ctrl+Break
-  if (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && !ctrl && !shift && !gui) {
-    return of(Kind::ToggleFullscreen);
+pc::Action mapKeyDown(SDL_Keycode sym, uint16_t mods) {
+  const pc::Modifiers held{.shift = (mods & KMOD_SHIFT) != 0,
+                           .ctrl = (mods & KMOD_CTRL) != 0,
+                           .alt = (mods & (KMOD_ALT | KMOD_MODE)) != 0,
+                           .super = (mods & KMOD_GUI) != 0};
+  if (const std::optional<Named> key = named(sym, (mods & KMOD_NUM) != 0)) {
+    return pc::namedKey(*key, held, kHostKeys);
   }
-  if (alt || gui) return of(Kind::None);  // the game has no use for them
-
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    const std::optional<Key> key = pc::functionKey(static_cast<int>(sym - SDLK_F1) + 1, shift, ctrl);
-    return key ? press(*key) : of(Kind::None);
-  }
-  if (sym == SDLK_F11) return shift || ctrl ? of(Kind::None) : of(Kind::ToggleFullscreen);
-  if (sym == SDLK_F12) return shift || ctrl ? of(Kind::None) : of(Kind::Quit);
-
-  if (auto k = editingKey(sym, numLock, shift, ctrl)) return *k;
-  switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return press(Key::ch(ctrl ? 10 : 13));
-    case SDLK_BACKSPACE: return press(Key::ch(ctrl ? 127 : 8));
-    case SDLK_TAB: return shift || ctrl ? of(Kind::None) : press(Key::ch(9));
-    case SDLK_ESCAPE: return press(Key::ch(27));
-    default: break;
-  }
-  if (ctrl && !shift) return controlKey(sym);
-  return of(Kind::None);
+  // A key that types text comes as a text event; only Ctrl with one is a key
+  // here (SDL's key codes for those keys are their characters).
+  if (held.ctrl && sym >= 0 && sym < 128) return pc::characterKey(static_cast<char32_t>(sym), held);
+  return {};
 }
 
 std::vector<uint8_t> mapText(std::string_view utf8) {
   std::vector<uint8_t> codes;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const std::optional<char32_t> decoded = cp437::nextCodePoint(utf8, i);
-    if (!decoded) continue;
-    const char32_t cp = *decoded;
-    if (cp < 32 || cp == 127 || (cp >= 0x80 && cp < 0xA0)) continue;  // controls come as keys
-    if (auto code = cp437::typedCode(cp)) codes.push_back(*code);
+    const cp437::CodePoint decoded = cp437::nextCodePoint(utf8, i);
+    if (!decoded.ok()) continue;
+    // A character with no code is left out (no refusal beep in the window).
+    const pc::Action typed = pc::typed(decoded.value);
+    if (typed.kind == pc::Action::Kind::Press) codes.push_back(typed.key.code);
   }
   return codes;
 }

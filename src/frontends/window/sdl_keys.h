@@ -3,7 +3,7 @@
 // signs, space, keypad digits with Num Lock) are left to SDL's text events so
 // that Shift, Caps Lock and the keyboard layout come out right; the rest (the
 // editing and function keys, Enter, Backspace, Tab, Esc, Ctrl with a letter)
-// are mapped here from their key codes.
+// are named here from their key codes and given as the PC key table says.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -11,25 +11,12 @@
 
 #include <SDL_keycode.h>
 
-#include "console/keyboard.h"
+#include "console/pc_keys.h"
 
 namespace gd::window {
 
-struct KeyAction {
-  enum class Kind {
-    None,              // nothing for the PC keyboard (or its text event will carry it)
-    Press,             // `key` was pressed
-    Break,             // Ctrl+C, Ctrl+Break, Pause: the PC's Ctrl+Break
-    Quit,              // the host's quit key (F12): the run ends at once
-    ToggleFullscreen,  // F11, Alt+Enter
-  };
-  Kind kind = Kind::None;
-  Key key{};
-  bool operator==(const KeyAction&) const = default;
-};
-
 // A key pressed, with the modifiers held (SDL_Keymod bits).
-KeyAction mapKeyDown(SDL_Keycode sym, uint16_t mods);
+pc::Action mapKeyDown(SDL_Keycode sym, uint16_t mods);
 
 // The characters of a text event as code-page-437 codes. Control characters
 // and characters with no code-page-437 glyph are left out.

@@ -85,7 +85,8 @@ WindowHost::WindowHost(const picture::GlyphFont& font, const WindowOptions& opti
                              .frameInterval = options.frameInterval,
                              .quitGrace = std::chrono::milliseconds(0)}),
       font_(font),
-      options_(options) {}
+      options_(options),
+      presenter_(font) {}
 
 WindowHost::~WindowHost() {
   for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
@@ -240,7 +241,11 @@ void WindowHost::handle(const SDL_Event& e) {
       if (gate_) gate_->touch();
       lastKeyRepeat_ = e.key.repeat != 0;
       dropText_ = focusArrived_;
-      if (!focusArrived_) deliver(mapKeyDown(e.key.keysym.sym, e.key.keysym.mod), lastKeyRepeat_);
+      if (!focusArrived_) {
+        pc::Action action = mapKeyDown(e.key.keysym.sym, e.key.keysym.mod);
+        action.repeat = lastKeyRepeat_;
+        deliver(action);
+      }
       break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -256,7 +261,7 @@ void WindowHost::handle(const SDL_Event& e) {
         break;
       }
       for (uint8_t code : mapText(e.text.text)) {
-        deliver(KeyAction{KeyAction::Kind::Press, Key::ch(code)}, lastKeyRepeat_);
+        deliver(pc::Action::press(Key::ch(code), lastKeyRepeat_));
       }
       lastKeyRepeat_ = false;
       break;
@@ -315,24 +320,9 @@ void WindowHost::handlePad(const SDL_Event& e) {
   }
 }
 
-void WindowHost::deliver(const KeyAction& action, bool repeat) {
-  using Kind = KeyAction::Kind;
-  switch (action.kind) {
-    case Kind::None:
-      return;
-    case Kind::Quit:
-      close();
-      return;
-    case Kind::ToggleFullscreen:
-      if (!repeat) toggleFullscreen();
-      return;
-    case Kind::Break:
-      if (!repeat) breakKey();
-      return;
-    case Kind::Press:
-      key(action.key, repeat);
-      return;
-  }
+void WindowHost::hostAction(pc::Action::Kind kind, bool repeat) {
+  if (kind == pc::Action::Kind::Quit) close();
+  if (kind == pc::Action::Kind::ToggleFullscreen && !repeat) toggleFullscreen();
 }
 
 void WindowHost::toggleFullscreen() {
@@ -387,20 +377,11 @@ bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCur
     for (char c : titleStatus_) title += cp437::toUtf8(static_cast<uint8_t>(c));
     SDL_SetWindowTitle(window_, title.c_str());
   }
-  if (screen.version() != blinkVersion_) {
-    blinking_ = picture::hasVisibleBlink(screen.cells(), font_);
-    blinkVersion_ = screen.version();
-  }
-  // The text cursor blinks in step with the blinking text.
-  const ScreenCursor shownCursor = blinkOn ? cursor : ScreenCursor{};
   const bool whole = !drawnOnce_;
-  // One rectangle for each row's stretch of redrawn cells.
   std::vector<SDL_Rect> parts;
-  for (const auto& span : updater_.update(screen.cells(), font_, blinkOn, shownCursor, image_)) {
-    const int cells = span.lastCol - span.firstCol + 1;
-    parts.push_back(SDL_Rect{span.firstCol * font_.width(), span.row * font_.height(), cells * font_.width(),
-                             font_.height()});
-    cellsRendered_ += static_cast<uint64_t>(cells);
+  for (const picture::ScreenPresenter::Rect& r : presenter_.update(screen, blinkOn, cursor)) {
+    parts.push_back(SDL_Rect{r.x, r.y, r.width, r.height});
+    cellsRendered_ += static_cast<uint64_t>(r.width / font_.width());
   }
   drawnOnce_ = true;
   ++rendered_;
@@ -409,7 +390,7 @@ bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCur
   } else if (!parts.empty()) {
     showParts(parts.data(), static_cast<int>(parts.size()));
   }
-  return blinking_ || cursor.shape != CursorShape::Hidden;
+  return presenter_.blinks(cursor);
 }
 
 namespace {
@@ -558,7 +539,7 @@ void WindowHost::showParts(const SDL_Rect* parts, int count) {
   std::vector<SDL_Rect> shown;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   for (int i = 0; i < count; ++i) {
-    if (auto r = copyScaled(image_, parts[i], surface, at, blended_)) shown.push_back(*r);
+    if (auto r = copyScaled(presenter_.image(), parts[i], surface, at, blended_)) shown.push_back(*r);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
@@ -571,7 +552,7 @@ void WindowHost::show() {
   const Placement& at = placement(surface->w, surface->h);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  copyScaled(image_, SDL_Rect{0, 0, image_.width, image_.height}, surface, at, blended_);
+  copyScaled(presenter_.image(), SDL_Rect{0, 0, presenter_.image().width, presenter_.image().height}, surface, at, blended_);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window_);
   if (gate_) gate_->touch();

@@ -22,6 +22,7 @@
 #include "frontends/picture/glyph_font.h"
 #include "frontends/picture/rasterizer.h"
 #include "frontends/picture/scaler.h"
+#include "frontends/picture/screen_presenter.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/x11_events.h"
 
@@ -63,7 +64,7 @@ class WindowHost final : public PacedHost {
   // no renderer).
   bool open(std::string& error);
 
-  // The signal (SIGTERM, SIGHUP, SIGINT) that closed the window, or 0.
+  // The signal that closed the window (see end_signals.h), or 0.
   static int endSignal();
   // The player closed the window or pressed the quit key.
   bool closedByPlayer() const { return closed_; }
@@ -88,7 +89,7 @@ class WindowHost final : public PacedHost {
   bool queuedInClient() const;
   void fetchEvents();
   void handle(const SDL_Event& e);
-  void deliver(const KeyAction& action, bool repeat);
+  void hostAction(pc::Action::Kind kind, bool repeat) override;
   // Gamepads: plugged in and out, buttons, the left stick; held directions.
   void handlePad(const SDL_Event& e);
   void close();
@@ -125,9 +126,8 @@ class WindowHost final : public PacedHost {
   bool dropText_ = false;
   bool closed_ = false;
 
-  // Redraws only the cells whose look changed.
-  picture::PictureUpdater updater_;
-  picture::Image image_;  // the whole picture, as shown
+  // The whole picture, as shown; redraws only the cells whose look changed.
+  picture::ScreenPresenter presenter_;
   // Where the picture goes on the window's surface, for the surface's size.
   struct Placement {
     int surfaceWidth = -1, surfaceHeight = -1;
@@ -141,8 +141,6 @@ class WindowHost final : public PacedHost {
   SDL_Surface* surface_ = nullptr;  // the window's surface the picture was put on
   bool surfaceStale_ = true;  // the window changed size: the picture goes again whole
   bool drawnOnce_ = false;
-  uint64_t blinkVersion_ = ~uint64_t{0};  // the screen blinking_ was found for
-  bool blinking_ = false;  // some cell blinks visibly
   bool exposed_ = false;
   uint64_t rendered_ = 0;
   uint64_t cellsRendered_ = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "console/cp437.h"
 
@@ -51,6 +52,47 @@ TEST(Cp437, TypedTextNeverGivesAControlCode) {
     } else {
       EXPECT_EQ(typed, c) << c;
     }
+  }
+}
+
+// Reading UTF-8: the character and the bytes it took; a bad byte is skipped
+// alone; a character cut off by the end of the text is incomplete (a reader
+// of a stream waits for the rest), whole text or not.
+TEST(Cp437, NextCodePointReadsOneCharacter) {
+  using Status = cp437::CodePoint::Status;
+  const struct {
+    std::string text;
+    Status status;
+    char32_t value;
+    std::size_t next;  // where `i` stands after it
+  } cases[] = {
+      {"A", Status::Ok, U'A', 1},
+      {"\xC3\xA9x", Status::Ok, U'\u00E9', 2},
+      {"\xE2\x95\x94", Status::Ok, U'\u2554', 3},
+      {"\xF0\x9F\x98\x80", Status::Ok, U'\U0001F600', 4},
+      {"\xF4\x8F\xBF\xBF", Status::Ok, U'\U0010FFFF', 4},
+      {"\xC3", Status::Incomplete, 0, 1},
+      {"\xE2\x82", Status::Incomplete, 0, 2},
+      {"\xF0\x9F\x98", Status::Incomplete, 0, 3},
+      {"\x80" "A", Status::Bad, 0, 1},           // a stray continuation
+      {"\xFF", Status::Bad, 0, 1},
+      {"\xC3(", Status::Bad, 0, 1},              // broken off by another byte
+      {"\xC1\x81", Status::Bad, 0, 1},          // overlong forms
+      {"\xE0\x81\x81", Status::Bad, 0, 1},
+      {"\xE0\x81", Status::Bad, 0, 1},          // overlong already at its second byte
+      {"\xF0\x80\x81\x81", Status::Bad, 0, 1},
+      {"\xED\xA0\x80", Status::Bad, 0, 1},     // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", Status::Bad, 0, 1},  // beyond U+10FFFF
+      {"\xF5\x80\x80\x80", Status::Bad, 0, 1},
+  };
+  for (const auto& c : cases) {
+    std::size_t i = 0;
+    const cp437::CodePoint got = cp437::nextCodePoint(c.text, i);
+    EXPECT_EQ(got.status, c.status) << testing::PrintToString(c.text);
+    if (c.status == Status::Ok) {
+      EXPECT_EQ(got.value, c.value) << testing::PrintToString(c.text);
+    }
+    EXPECT_EQ(i, c.next) << testing::PrintToString(c.text);
   }
 }
 

@@ -39,8 +39,12 @@ class FakeHost final : public PacedHost {
   std::vector<Clock::duration> frames;  // moments of the frames shown
   bool blinks = false;                  // what present() says of the screen
 
+  std::vector<pc::Action::Kind> hostActions;  // as the front end was given them
+
   Clock::duration elapsed() const { return clock - start; }
+  using PacedHost::deliver;
   using PacedHost::holdUntilKey;
+  using PacedHost::quitPending;
 
  private:
   Clock::time_point now() const override { return clock; }
@@ -51,13 +55,13 @@ class FakeHost final : public PacedHost {
       switch (in.kind) {
         case Input::Press:
         case Input::Repeat:
-          key(Key::ch(static_cast<uint8_t>(in.ch)), in.kind == Input::Repeat);
+          deliver(pc::Action::press(Key::ch(static_cast<uint8_t>(in.ch)), in.kind == Input::Repeat));
           break;
         case Input::Break:
-          breakKey();
+          deliver(pc::Action::of(pc::Action::Kind::Break));
           break;
         case Input::Quit:
-          quit();
+          deliver(pc::Action::of(pc::Action::Kind::Quit));
           break;
       }
       return;
@@ -75,6 +79,10 @@ class FakeHost final : public PacedHost {
   int sleeps = 0;  // sleeps (not looks) that ran to their deadline
 
  private:
+  void hostAction(pc::Action::Kind kind, bool repeat) override {
+    hostActions.push_back(kind);
+    PacedHost::hostAction(kind, repeat);
+  }
   bool present(const TextScreen&, bool, const ScreenCursor&) override {
     frames.push_back(elapsed());
     return blinks;
@@ -100,6 +108,36 @@ struct Rig {
 
 // Auto-repeat must not pile up keys the game takes one per pass: a repeat is
 // dropped while an earlier key still waits, kept once the queue is empty.
+// What a front end's key mapping made of a key goes where it belongs: a key
+// to the queue, Ctrl+Break to the break flag (once, however long it is held),
+// the host's own actions back to the front end, the quit key to the end.
+TEST(PacedHost, EachDeliveredActionGoesItsWay) {
+  using Kind = pc::Action::Kind;
+  const struct {
+    const char* name;
+    pc::Action action;
+    std::size_t queued;
+    bool breaks;
+    std::vector<Kind> hostActions;
+  } cases[] = {
+      {"a key", pc::Action::press(Key::ch('a')), 1, false, {}},
+      {"nothing", {}, 0, false, {}},
+      {"Ctrl+Break", pc::Action::of(Kind::Break), 0, true, {}},
+      {"Ctrl+Break held", {Kind::Break, Key{}, true}, 0, false, {}},
+      {"full screen", pc::Action::of(Kind::ToggleFullscreen), 0, false, {Kind::ToggleFullscreen}},
+      {"suspend", pc::Action::of(Kind::Suspend), 0, false, {Kind::Suspend}},
+      {"quit", pc::Action::of(Kind::Quit), 0, false, {Kind::Quit}},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    EXPECT_EQ(rig.host.deliver(c.action), c.queued == 1) << c.name;
+    EXPECT_EQ(rig.keyboard().queued(), c.queued) << c.name;
+    EXPECT_EQ(rig.keyboard().breakPending(), c.breaks) << c.name;
+    EXPECT_EQ(rig.host.hostActions, c.hostActions) << c.name;
+    EXPECT_EQ(rig.host.quitPending(), c.action.kind == Kind::Quit) << c.name;
+  }
+}
+
 TEST(PacedHost, RepeatsAreDroppedWhileAKeyWaits) {
   const struct {
     const char* what;

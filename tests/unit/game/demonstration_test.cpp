@@ -20,6 +20,7 @@ class DemonstrationTest : public AttackersTest {
   long demoPaces() const { return std::count(t.host.paces.begin(), t.host.paces.end(), Pace::DemoPass); }
 };
 
+// Quirk M2.
 TEST_F(DemonstrationTest, RunsOnItsOwnClockUntilAKeyAndBooksNoSupplies) {
   t.random.setState(4242);
   runFor(400);
@@ -73,6 +74,7 @@ TEST_F(DemonstrationTest, MovesFollowTheDivisibilityOfTheClock) {
   }
 }
 
+// Quirk M1.
 TEST_F(DemonstrationTest, SoundKeyTogglesAndOtherKeysEnd) {
   s.soundOn = 1;
   t.host.keys.push_back(Key::ch('@'));
@@ -104,6 +106,7 @@ TEST_F(DemonstrationTest, TheSpectreStepsEveryThirdPass) {
   EXPECT_EQ(s.spectreRow, 7);
 }
 
+// Quirk M3.
 TEST_F(DemonstrationTest, ASecondDemonstrationContinuesTheFirst) {
   runFor(49);  // 50 passes
   setUpGame(g);

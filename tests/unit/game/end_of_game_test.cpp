@@ -90,6 +90,7 @@ TEST_F(EndOfGameTest, ScoreNotAboveTenthTakesShortPath) {
 
 // A playfield with pods of each kind, a pod hidden under another glyph and
 // other codes that cost nothing.
+// Quirk D11.
 TEST_F(EndOfGameTest, TallyDeductsStandingPodsAndWipesField) {
   g.state.score = 1000;
   g.state.soundOn = 1;
@@ -178,6 +179,7 @@ TEST_F(EndOfGameTest, ScoreThatFallsBelowTableIsTalliedThenNotPlaced) {
 
 // Thresholds on the final score, the screens the rank sequences end on, and
 // the colours left in force after the page pause.
+// Quirks C2, C3.
 TEST_F(EndOfGameTest, RankScreens) {
   struct Case {
     float score;

@@ -31,6 +31,7 @@ TEST(RaiderSlots, ByClockBeforeItsIncrement) {
   for (auto [clock, slots] : cases) EXPECT_EQ(raiderSlotsFor(clock), slots) << clock;
 }
 
+// Quirk R7.
 TEST_F(LoopTest, ClockEvents) {
   struct Case {
     float clockAfter;
@@ -80,6 +81,7 @@ TEST_F(LoopTest, ClockWrapsAndTheCycleStartsAgain) {
   EXPECT_EQ(s.raiderSlots, 3);
 }
 
+// Quirk R6.
 TEST_F(LoopTest, RaiderSlotsUseTheClockBeforeIncrement) {
   s.gameClock = 14999;
   idlePasses(1);
@@ -88,6 +90,7 @@ TEST_F(LoopTest, RaiderSlotsUseTheClockBeforeIncrement) {
   EXPECT_EQ(s.raiderSlots, 6);
 }
 
+// Quirk R9.
 TEST_F(LoopTest, PodEveryHundredPassesCarriedAcrossGames) {
   s.spawnTick = 60;  // left by an earlier game
   idlePasses(39);
@@ -123,6 +126,7 @@ TEST_F(LoopTest, RaiderTickOnlyDuringAWave) {
   EXPECT_EQ(ticks, (std::vector<int>{1, 2, 0, 1}));
 }
 
+// Quirk R8.
 TEST_F(LoopTest, Keys) {
   struct Case {
     const char* name;
@@ -179,6 +183,7 @@ struct GaugeCase {
   const char* exhausted;
 };
 
+// Quirk R2.
 TEST_F(LoopTest, GaugeStep) {
   const GaugeCase cases[] = {
       {10, 0, 0, 0, 0, 0, 1, ""},

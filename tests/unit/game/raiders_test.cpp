@@ -21,6 +21,7 @@ constexpr DrawRange kRowPast20{0.98f, 1.0f};         // 21, which becomes 1
 constexpr DrawRange kShape1{0.95f, 1.0f}, kShape2{0.75f, 0.85f}, kShape3{0.5f, 0.6f}, kShape4{0.1f, 0.3f};
 constexpr DrawRange kHigh{0.85f, 1.0f}, kMiddle{0.5f, 0.7f}, kLow{0.1f, 0.3f};
 
+// Quirk M4.
 TEST_F(RaidersTest, LaunchByClockPlacesAndColoursTheRaider) {
   struct Case {
     float clock;
@@ -68,6 +69,7 @@ TEST_F(RaidersTest, ADrawOfExactly08IsNotAbove08) {
   EXPECT_EQ(s.raiderColumnStep[1], -1);
 }
 
+// Quirk R5.
 TEST_F(RaidersTest, MovesWrapAndEscapesCostFuel) {
   struct Case {
     int16_t row, col, rowStep, colStep;
@@ -102,6 +104,7 @@ TEST_F(RaidersTest, MovesWrapAndEscapesCostFuel) {
   }
 }
 
+// Quirk C4.
 TEST_F(RaidersTest, OldPlaceIsBlankedFiveWideInTheRaidersColours) {
   // A 3-wide raider also blanks the two cells to its right: here a pod.
   printCodeAt(screen, 8, 23, 15);
@@ -114,6 +117,7 @@ TEST_F(RaidersTest, OldPlaceIsBlankedFiveWideInTheRaidersColours) {
   EXPECT_TRUE(t.speaker.calls.empty());
 }
 
+// Quirk D8.
 TEST_F(RaidersTest, ABlankedFirstCellDestroysTheRaiderWithoutCostAndItIsNotRelaunched) {
   s.raiderSlots = 1;
   s.raiderSlot = 0;
@@ -160,6 +164,7 @@ TEST_F(RaidersTest, AShotAtTheCentreScoresAndTheSlotWaitsForTheNextWave) {
   EXPECT_EQ(span(11, 41, 45), std::string(pieces::raiderLook(3).shape));
 }
 
+// Quirk D9.
 TEST_F(RaidersTest, WaveEndBlanksEveryUsedSlotUpToTheCurrentCount) {
   placeRaider(1, 5, 10, 0, 1, 1);
   placeRaider(3, 9, 60, 0, 1, 2);

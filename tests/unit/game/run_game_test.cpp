@@ -39,6 +39,7 @@ TEST_F(RunGameTest, AnyOtherAnswerStartsARealGame) {
   EXPECT_EQ(t.random.state() >> 8, static_cast<uint16_t>(-29990));
 }
 
+// Quirk S2.
 TEST_F(RunGameTest, StartTuneOnlyWithSoundOn) {
   s.soundOn = 0;
   t.host.type(" x ");

@@ -34,6 +34,7 @@ TEST_F(SetupTest, InitSetsSoundAndSoftKeys) {
   EXPECT_EQ(t.keyboard.softKey(4), "*");
 }
 
+// Quirk D6.
 TEST_F(SetupTest, DrawsTheEmptyGameScreen) {
   screen.setColor(23, 0);  // a colour left by an earlier screen
   screen.locate(5, 5);
@@ -58,6 +59,7 @@ TEST_F(SetupTest, DrawsTheEmptyGameScreen) {
   EXPECT_EQ(t.keyboard.softKey(1), "@");
 }
 
+// Quirk R10.
 TEST_F(SetupTest, ResetsPerGameFieldsAndLeavesTheOthers) {
   s.fuelBonusCount = 3;
   s.ammoBonusCount = 2;

@@ -56,6 +56,7 @@ TEST_F(ShipTest, StepOverwritesWhateverIsThereAndLeavesNoTrace) {
   EXPECT_EQ(s.shipColumn, 43);
 }
 
+// Quirk C1.
 TEST_F(ShipTest, StepAfterTheFortressDrawsABlinkingShip) {
   drawFortress(g);
   moveShipLeft(g);

@@ -51,6 +51,7 @@ TEST_F(ShotsTest, ShotThroughAnEmptyColumn) {
   EXPECT_TRUE(playfieldBlank());
 }
 
+// Quirk D7.
 TEST_F(ShotsTest, WhatAShotMeets) {
   struct Case {
     uint8_t code;
@@ -117,6 +118,7 @@ TEST_F(ShotsTest, PodHitsScoreAndPlayTheirTune) {
   }
 }
 
+// Quirk D8.
 TEST_F(ShotsTest, RaiderCentreBlanksSevenCellsAndSweeps) {
   struct Case {
     int centre;
@@ -146,6 +148,7 @@ TEST_F(ShotsTest, RaiderCentreBlanksSevenCellsAndSweeps) {
   }
 }
 
+// Quirks D7, S1.
 TEST_F(ShotsTest, FortressCoreWipesThePlayfieldAndScoresNothing) {
   for (int sound : {1, 0}) {
     SCOPED_TRACE(sound);
@@ -232,6 +235,7 @@ TEST_F(ShotsTest, ScoreRefills) {
   }
 }
 
+// Quirk D4.
 TEST_F(ShotsTest, FuelRefillRedrawsTheCellsGivenBack) {
   struct Case {
     int16_t usedBefore;
@@ -261,6 +265,7 @@ TEST_F(ShotsTest, FuelRefillRedrawsTheCellsGivenBack) {
   EXPECT_EQ(glyphs(24, 77, 79), "▄  ");
 }
 
+// Quirk D5.
 TEST_F(ShotsTest, AmmoRefillDrawsArrows) {
   s.ammoUsed = 20;
   screen.locate(25, 60);
@@ -301,6 +306,7 @@ TEST_F(ShotsTest, AmmoLeftLimitsShotsInFlight) {
   EXPECT_EQ(s.shotActive[2], 0);
 }
 
+// Quirk R1.
 TEST_F(ShotsTest, ShotsEndingInOnePassBookOneAmmoCell) {
   printCodeAt(screen, 21, 40, 47);
   printCodeAt(screen, 21, 41, 47);

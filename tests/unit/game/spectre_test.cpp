@@ -30,6 +30,7 @@ class SpectreTest : public AttackersTest {
   }
 };
 
+// Quirks C5, R4.
 TEST_F(SpectreTest, TrailRunsFromThePodTowardsTheTargetOneRowPerStep) {
   struct Case {
     int16_t podRow, podCol, ship;
@@ -46,6 +47,7 @@ TEST_F(SpectreTest, TrailRunsFromThePodTowardsTheTargetOneRowPerStep) {
     setUpGame(g);
     s.shipColumn = c.ship;
     podDroppedAt(c.podRow, c.podCol);
+    screen.setColor(14, 1);  // whatever is in force: the trail has no colour of its own
     flyToRow22();
     ASSERT_EQ(s.trailLength, 22 - c.podRow);
     EXPECT_EQ(s.spectreTarget, c.ship);
@@ -53,6 +55,7 @@ TEST_F(SpectreTest, TrailRunsFromThePodTowardsTheTargetOneRowPerStep) {
       SCOPED_TRACE(k);
       EXPECT_EQ(s.trailRow[k], c.podRow + k);
       EXPECT_EQ(at(s.trailRow[k], s.trailColumn[k]), 157);
+      EXPECT_EQ(attr(s.trailRow[k], s.trailColumn[k]), attrOf(14, 1));
       EXPECT_GE(s.trailColumn[k], std::min(c.podCol, c.ship));
       EXPECT_LE(s.trailColumn[k], std::max(c.podCol, c.ship));
     }
@@ -62,6 +65,7 @@ TEST_F(SpectreTest, TrailRunsFromThePodTowardsTheTargetOneRowPerStep) {
   }
 }
 
+// Quirks D10, R3.
 TEST_F(SpectreTest, AStrikeOnTheShipCostsSuppliesAndTheTrailIsRestored) {
   podDroppedAt(5, 35);  // slope 5/18: the first trail cell covers the pod
   spectreStep(g);

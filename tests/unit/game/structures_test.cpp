@@ -76,6 +76,7 @@ TEST_F(StructuresTest, PodRowAndColumnFromTheirRollsWithLimits) {
   }
 }
 
+// Quirk D1.
 TEST_F(StructuresTest, PodFlashBlanksItsFourNeighboursOnly) {
   // Find where a drop from this state lands, then fill that neighbourhood
   // with older pods and drop again from the same state.
@@ -108,6 +109,7 @@ TEST_F(StructuresTest, PodSoundOnlyWithSoundOn) {
   EXPECT_TRUE(t.speaker.calls.empty());
 }
 
+// Quirk R9.
 TEST_F(StructuresTest, EveryThirdDropForcesAFuelCellAcrossGames) {
   std::vector<int> burns;
   for (int i = 0; i < 7; ++i) {
@@ -145,6 +147,7 @@ TEST_F(StructuresTest, SixthDropStartsTheSpectreOnlyAbovePodRow15) {
 
 // ---- structures -----------------------------------------------------------
 
+// Quirk D3.
 TEST_F(StructuresTest, FunnelCells) {
   std::vector<std::string> expected;
   auto bar = [](int r) -> std::pair<int, int> {
@@ -192,6 +195,7 @@ TEST_F(StructuresTest, ArchCellsAndBlinkingRows) {
   EXPECT_EQ(screen.attribute(), attrOf(7, 0));
 }
 
+// Quirk D2.
 TEST_F(StructuresTest, FortressOnTheDiagonal) {
   struct Case {
     float roll;

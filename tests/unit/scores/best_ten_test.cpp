@@ -95,6 +95,7 @@ TEST_F(BestTenTest, ZeroIsNotPlacedInAnEmptyTable) {
 
 // Where a score lands in the full table P1..P10 = 1000..100: an equal score
 // goes below, place 10 moves nothing, and the old tenth entry drops out.
+// Quirk R12.
 TEST_F(BestTenTest, PlacesByFirstGreaterRule) {
   struct Case {
     float score;
@@ -151,6 +152,7 @@ TEST_F(BestTenTest, LongNameIsCutTo25AndShortNameFilled) {
 // rule and written back byte for byte (values below the host's normal singles
 // and zeros with other bytes included), and the bytes past the tenth record
 // stay.
+// Quirks D14, R11.
 TEST_F(BestTenTest, ForeignFileIsReadAndPlacedIntoUnchanged) {
   const std::string huge = bytes(0xFF, 0xFF, 0x7F, 0xFF);  // the largest stored real
   const std::string tiny = bytes(0x00, 0x00, 0x00, 0x01);  // 2^-128

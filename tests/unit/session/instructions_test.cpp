@@ -69,6 +69,7 @@ TEST_F(InstructionsTest, TextRecordsFillTheirRowsAndAMissingRecordIsABlankLine) 
   EXPECT_TRUE(blankFrom(5));
 }
 
+// Quirks C2, R13.
 TEST_F(InstructionsTest, APageBreakPausesAndTheNextPageIsRedOnGreen) {
   writeFile(4, {"Page one", "!this text is never shown", "Page two", "!"});
   t.host.keys.push_back(Key::ch(' '));
@@ -123,6 +124,7 @@ TEST_F(InstructionsTest, PodTableBelowTheText) {
   EXPECT_EQ(attr(13, 1), attrOf(7, 0));
 }
 
+// Quirk D12.
 TEST_F(InstructionsTest, RaiderLegendAndTheLineAfterIt) {
   screen.setColor(4, 2);
   writeFile(1, {"&"});
@@ -162,6 +164,7 @@ TEST_F(InstructionsTest, RaiderLegendAndTheLineAfterIt) {
   EXPECT_EQ(span(17, 55, 80), std::string(26, ' '));
 }
 
+// Quirk R15.
 TEST_F(InstructionsTest, ForeignFilesShowNothingAndNeverHang) {
   // The record after record 1 is a page break: were it read, the viewer would
   // wait for a key that never comes.

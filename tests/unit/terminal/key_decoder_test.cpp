@@ -7,26 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pc_actions.h"
+
 namespace gd::term {
 namespace {
 
-using Kind = InputEvent::Kind;
+using Act = pc::Action::Kind;
+using Rep = Report::Kind;
 
-InputEvent ch(uint8_t c) { return InputEvent::press(Key::ch(c)); }
-InputEvent ext(uint8_t s) { return InputEvent::press(Key::extended(s)); }
-InputEvent rep(Key k) { return InputEvent::press(k, true); }
-InputEvent of(Kind k, int v = 0) { return InputEvent::of(k, v); }
-InputEvent pasted(uint8_t c) { return InputEvent::pasted(Key::ch(c)); }
+Input ch(uint8_t c) { return pc::Action::press(Key::ch(c)); }
+Input ext(uint8_t s) { return pc::Action::press(Key::extended(s)); }
+Input rep(Key k) { return pc::Action::press(k, true); }
+Input of(Act k) { return pc::Action::of(k); }
+Input of(Rep k, int v = 0) { return Report{k, v}; }
+Input pasted(uint8_t c) { return Pasted{Key::ch(c)}; }
 
 struct Case {
   const char* name;
   std::string bytes;
-  std::vector<InputEvent> events;
+  std::vector<Input> events;
 };
 
-std::vector<InputEvent> decodeWhole(const std::string& bytes) {
+std::vector<Input> decodeWhole(const std::string& bytes) {
   KeyDecoder d;
-  std::vector<InputEvent> out;
+  std::vector<Input> out;
   d.feed(bytes, out);
   d.expire(out);
   return out;
@@ -76,7 +80,7 @@ const std::vector<Case>& cases() {
       {"f10", "\x1b[21~", {ext(68)}},
       {"shift+f1", "\x1b[1;2P", {ext(84)}},
       {"ctrl+f10", "\x1b[21;5~", {ext(103)}},
-      {"f12 quits", "\x1b[24~", {of(Kind::Quit)}},
+      {"f12 quits", "\x1b[24~", {of(Act::Quit)}},
       // Plain keys.
       {"enter", "\r", {ch(13)}},
       {"backspace 127", "\x7f", {ch(8)}},
@@ -84,19 +88,23 @@ const std::vector<Case>& cases() {
       {"tab", "\t", {ch(9)}},
       {"letters", "Lr@*", {ch('L'), ch('r'), ch('@'), ch('*')}},
       {"ctrl+e", "\x05", {ch(5)}},
-      {"ctrl+c is break", "\x03", {of(Kind::Break)}},
-      {"ctrl+z suspends", "\x1a", {of(Kind::Suspend)}},
+      {"ctrl+c is break", "\x03", {of(Act::Break)}},
+      {"ctrl+z suspends", "\x1a", {of(Act::Suspend)}},
       {"lone esc", "\x1b", {ch(27)}},
       {"keypad enter", "\x1bOM", {ch(13)}},
       {"keypad star", "\x1bOj", {ch('*')}},
       // UTF-8 onto code page 437.
       {"e acute", "\xc3\xa9", {ch(130)}},
       {"box and pound", "\xe2\x95\x94\xc2\xa3", {ch(201), ch(156)}},
-      {"no cp437 code", "\xe2\x82\xac", {of(Kind::Refused)}},
-      {"emoji", "\xf0\x9f\x98\x80", {of(Kind::Refused)}},
+      {"no cp437 code", "\xe2\x82\xac", {of(Act::Refused)}},
+      {"emoji", "\xf0\x9f\x98\x80", {of(Act::Refused)}},
       {"glyphs of control codes", "\xe2\x86\x90\xe2\x99\xa5\xe2\x8c\x82",
-       {of(Kind::Refused), of(Kind::Refused), of(Kind::Refused)}},
+       {of(Act::Refused), of(Act::Refused), of(Act::Refused)}},
       {"broken utf-8 dropped", "\xc3(", {ch('(')}},
+      // Forms UTF-8 forbids are dropped, never read as what they disguise.
+      {"overlong form of A", "\xe0\x81\x81", {}},
+      {"utf-16 surrogate", "\xed\xa0\x80", {}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", {}},
       // Unknown sequences are dropped whole, never leaked as characters.
       {"unknown csi", "\x1b[99;7zx", {ch('x')}},
       {"alt+x", "\x1bxy", {ch('y')}},
@@ -105,18 +113,19 @@ const std::vector<Case>& cases() {
       {"mouse-like private", "\x1b[<0;3;4M", {}},
       {"focus event", "\x1b[I", {}},
       // Terminal answers to our queries.
-      {"kitty flags", "\x1b[?31u", {of(Kind::KittyFlags, 31)}},
-      {"sync mode", "\x1b[?2026;2$y", {of(Kind::SyncModeReport, 2)}},
+      {"kitty flags", "\x1b[?31u", {of(Rep::KittyFlags, 31)}},
+      {"sync mode", "\x1b[?2026;2$y", {of(Rep::SyncModeReport, 2)}},
       {"other mode", "\x1b[?1049;1$y", {}},
-      {"device attributes", "\x1b[?62;22c", {of(Kind::DeviceAttributes)}},
+      {"device attributes", "\x1b[?62;22c", {of(Rep::DeviceAttributes)}},
       // The kitty keyboard protocol.
       {"kitty letter with text", "\x1b[108:76;2;76u", {ch('L')}},
       {"kitty shifted letter without text", "\x1b[108;2u", {ch('L')}},
       {"kitty plain", "\x1b[97u", {ch('a')}},
       {"kitty repeat", "\x1b[1;1:2C", {rep(Key::extended(scan::Right))}},
       {"kitty release", "\x1b[1;1:3C\x1b[108;1:3u", {}},
-      {"kitty ctrl+c", "\x1b[99;5u", {of(Kind::Break)}},
-      {"kitty ctrl+z", "\x1b[122;5u", {of(Kind::Suspend)}},
+      {"kitty ctrl+c", "\x1b[99;5u", {of(Act::Break)}},
+      {"kitty ctrl+c held", "\x1b[99;5:2u", {Input{pc::Action{Act::Break, Key{}, true}}}},
+      {"kitty ctrl+z", "\x1b[122;5u", {of(Act::Suspend)}},
       {"kitty enter esc tab bs", "\x1b[13u\x1b[27u\x1b[9u\x1b[127u", {ch(13), ch(27), ch(9), ch(8)}},
       {"kitty ctrl+backspace", "\x1b[127;5u", {ch(127)}},
       {"kitty e acute text", "\x1b[233;1;233u", {ch(130)}},
@@ -129,13 +138,13 @@ const std::vector<Case>& cases() {
       // Bracketed paste: text, not keys, up to the end marker; an ESC inside
       // is dropped so the text never acts as a sequence; after it, keys again.
       {"paste", "\x1b[200~Bobby Mississippi\x1b[201~x",
-       {of(Kind::PasteStart), pasted('B'), pasted('o'), pasted('b'), pasted('b'), pasted('y'),
+       {of(Rep::PasteStart), pasted('B'), pasted('o'), pasted('b'), pasted('b'), pasted('y'),
         pasted(' '), pasted('M'), pasted('i'), pasted('s'), pasted('s'), pasted('i'), pasted('s'),
         pasted('s'), pasted('i'), pasted('p'), pasted('p'), pasted('i'), ch('x')}},
       {"paste with controls and sequences", "\x1b[200~a\r\t\x1b[A\x1b[24~\x03\x7f\xc3\xa9\xe2\x82\xac\x1b[201~\x1b[A",
-       {of(Kind::PasteStart), pasted('a'), pasted(13), pasted(9), pasted('['), pasted('A'),
+       {of(Rep::PasteStart), pasted('a'), pasted(13), pasted(9), pasted('['), pasted('A'),
         pasted('['), pasted('2'), pasted('4'), pasted('~'), pasted(3), pasted(130), ext(scan::Up)}},
-      {"empty paste", "\x1b[200~\x1b[201~", {of(Kind::PasteStart)}},
+      {"empty paste", "\x1b[200~\x1b[201~", {of(Rep::PasteStart)}},
       {"paste end alone is no key", "\x1b[201~", {}},
   };
   return table;
@@ -152,7 +161,7 @@ TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
   for (const Case& c : cases()) {
     for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
       KeyDecoder d;
-      std::vector<InputEvent> out;
+      std::vector<Input> out;
       d.feed(c.bytes.substr(0, cut), out);
       d.feed(c.bytes.substr(cut), out);
       d.expire(out);
@@ -163,7 +172,7 @@ TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
 
 TEST(KeyDecoder, HoldsAPrefixUntilItCompletesOrExpires) {
   KeyDecoder d;
-  std::vector<InputEvent> out;
+  std::vector<Input> out;
   d.feed("\x1b", out);
   EXPECT_TRUE(d.holding());
   EXPECT_TRUE(out.empty());
@@ -174,7 +183,7 @@ TEST(KeyDecoder, HoldsAPrefixUntilItCompletesOrExpires) {
   EXPECT_FALSE(d.holding());
   d.feed("\x1b", out);
   d.expire(out);
-  EXPECT_EQ(out, std::vector<InputEvent>{ch(27)});
+  EXPECT_EQ(out, std::vector<Input>{ch(27)});
 }
 
 TEST(KeyDecoder, RandomSequencesNeverLeakCharacters) {
@@ -193,8 +202,9 @@ TEST(KeyDecoder, RandomSequencesNeverLeakCharacters) {
     char final = static_cast<char>(0x40 + next(0x3F));
     if (final == 'u' || final == '[') final = '~';
     seq += final;
-    for (const InputEvent& e : decodeWhole(seq + "#")) {
-      const bool typed = e.kind == Kind::Press && e.key.code != 0 && e.key.code != '#';
+    for (const Input& e : decodeWhole(seq + "#")) {
+      const auto* key = std::get_if<pc::Action>(&e);
+      const bool typed = key != nullptr && key->kind == Act::Press && key->key.code != 0 && key->key.code != '#';
       // SS3 keypad letters type their characters by design.
       EXPECT_TRUE(!typed || seq[1] == 'O') << "sequence " << seq.substr(1);
     }
@@ -210,14 +220,14 @@ TEST(KeyDecoder, OverlongSequenceIsDroppedHoweverItIsSplit) {
   for (int i = 0; i < 40; ++i) params += "1;";
   for (const std::string& seq : {"\x1b[" + params + "5~", "\x1b[?" + params + "$y", "\x1bO" + params + "P"}) {
     const std::string bytes = seq + "x";
-    EXPECT_EQ(decodeWhole(bytes), std::vector<InputEvent>{ch('x')}) << bytes;
+    EXPECT_EQ(decodeWhole(bytes), std::vector<Input>{ch('x')}) << bytes;
     for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
       KeyDecoder d;
-      std::vector<InputEvent> out;
+      std::vector<Input> out;
       d.feed(bytes.substr(0, cut), out);
       d.feed(bytes.substr(cut), out);
       d.expire(out);
-      ASSERT_EQ(out, std::vector<InputEvent>{ch('x')}) << "cut at " << cut;
+      ASSERT_EQ(out, std::vector<Input>{ch('x')}) << "cut at " << cut;
     }
   }
 }
@@ -226,13 +236,13 @@ TEST(KeyDecoder, OverlongSequenceIsDroppedHoweverItIsSplit) {
 // key typed after the pause is not swallowed.
 TEST(KeyDecoder, OverlongSequenceDropEndsWhenTheWaitExpires) {
   KeyDecoder d;
-  std::vector<InputEvent> out;
+  std::vector<Input> out;
   d.feed("\x1b[" + std::string(80, '1'), out);
   EXPECT_TRUE(d.holding());
   d.expire(out);
   EXPECT_FALSE(d.holding());
   d.feed("5", out);
-  EXPECT_EQ(out, std::vector<InputEvent>{ch('5')});
+  EXPECT_EQ(out, std::vector<Input>{ch('5')});
 }
 
 // A paste whose end marker never comes (dropped, or cut off part way) ends
@@ -240,13 +250,13 @@ TEST(KeyDecoder, OverlongSequenceDropEndsWhenTheWaitExpires) {
 TEST(KeyDecoder, APasteWithoutItsEndMarkerEndsWhenItsWaitExpires) {
   for (const std::string cutOff : {"ab", "ab\x1b[20"}) {
     KeyDecoder d;
-    std::vector<InputEvent> out;
+    std::vector<Input> out;
     d.feed("\x1b[200~" + cutOff, out);
     EXPECT_TRUE(d.holding()) << cutOff;
     d.expire(out);
     EXPECT_FALSE(d.holding()) << cutOff;
     d.feed("x\x1b[A", out);
-    EXPECT_EQ(out, (std::vector<InputEvent>{of(Kind::PasteStart), pasted('a'), pasted('b'), ch('x'), ext(scan::Up)}))
+    EXPECT_EQ(out, (std::vector<Input>{of(Rep::PasteStart), pasted('a'), pasted('b'), ch('x'), ext(scan::Up)}))
         << cutOff;
   }
 }
@@ -254,8 +264,8 @@ TEST(KeyDecoder, APasteWithoutItsEndMarkerEndsWhenItsWaitExpires) {
 // A long run of ESC bytes (a paste of binary data) is walked, not recursed
 // into: it used to overflow the stack.
 TEST(KeyDecoder, LongRunOfEscBytesDecodes) {
-  EXPECT_EQ(decodeWhole(std::string(1000000, '\x1b') + "xy"), std::vector<InputEvent>{ch('y')});
-  EXPECT_EQ(decodeWhole(std::string(1000000, '\x1b') + "\x1b[Ay"), std::vector<InputEvent>{ch('y')});
+  EXPECT_EQ(decodeWhole(std::string(1000000, '\x1b') + "xy"), std::vector<Input>{ch('y')});
+  EXPECT_EQ(decodeWhole(std::string(1000000, '\x1b') + "\x1b[Ay"), std::vector<Input>{ch('y')});
 }
 
 }  // namespace

@@ -2,15 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "frontends/web/web_keys.h"
+#include "support/pc_actions.h"
 
 namespace gd::web {
 namespace {
 
-using Kind = KeyAction::Kind;
-
-KeyAction ch(uint8_t c) { return {Kind::Press, Key::ch(c)}; }
-KeyAction ext(uint8_t s) { return {Kind::Press, Key::extended(s)}; }
-KeyAction of(Kind k) { return {k, Key{}}; }
+using pc::Action;
+using namespace pc::test;
+using Kind = Action::Kind;
 
 TEST(WebKeys, KeyEventsGiveThePcKeys) {
   const Modifiers none{}, shift{.shift = true}, ctrl{.ctrl = true}, alt{.alt = true},
@@ -18,7 +17,7 @@ TEST(WebKeys, KeyEventsGiveThePcKeys) {
   const struct {
     const char* key;
     Modifiers mods;
-    KeyAction want;
+    Action want;
   } cases[] = {
       // Characters as the layout types them; Shift is already in the key.
       {"a", none, ch('a')},            {"L", shift, ch('L')},
@@ -67,7 +66,7 @@ TEST(WebKeys, KeyEventsGiveThePcKeys) {
       {"", none, of(Kind::None)},      {"ab", none, of(Kind::None)},
   };
   for (const auto& c : cases) {
-    const KeyAction got = mapKeyEvent(c.key, c.mods);
+    const Action got = mapKeyEvent(c.key, c.mods);
     EXPECT_EQ(got, c.want) << "key '" << c.key << "' shift " << c.mods.shift << " ctrl " << c.mods.ctrl
                            << " alt " << c.mods.alt;
   }
@@ -76,7 +75,7 @@ TEST(WebKeys, KeyEventsGiveThePcKeys) {
 TEST(WebKeys, OnScreenKeysUseTheKeyScriptNames) {
   const struct {
     const char* name;
-    KeyAction want;
+    Action want;
   } cases[] = {
       {"L", ch('L')},          {"*", ch('*')},      {"@", ch('@')},
       {"Space", ch(32)},       {"Enter", ch(13)},   {"Left", ext(75)},

@@ -4,15 +4,14 @@
 #include <SDL_keyboard.h>
 
 #include "frontends/window/sdl_keys.h"
+#include "support/pc_actions.h"
 
 namespace gd::window {
 namespace {
 
-using Kind = KeyAction::Kind;
-
-KeyAction ch(uint8_t c) { return {Kind::Press, Key::ch(c)}; }
-KeyAction ext(uint8_t s) { return {Kind::Press, Key::extended(s)}; }
-KeyAction of(Kind k) { return {k, Key{}}; }
+using pc::Action;
+using namespace pc::test;
+using Kind = Action::Kind;
 
 TEST(SdlKeys, KeyEventsGiveThePcKeyStrings) {
   constexpr uint16_t none = KMOD_NONE, shift = KMOD_LSHIFT, ctrl = KMOD_LCTRL, rctrl = KMOD_RCTRL,
@@ -20,7 +19,7 @@ TEST(SdlKeys, KeyEventsGiveThePcKeyStrings) {
   const struct {
     SDL_Keycode sym;
     uint16_t mods;
-    KeyAction want;
+    Action want;
   } cases[] = {
       // Arrows and the editing block; Shift and Caps Lock leave them alone.
       {SDLK_UP, none, ext(72)},          {SDLK_DOWN, none, ext(80)},
@@ -65,7 +64,7 @@ TEST(SdlKeys, KeyEventsGiveThePcKeyStrings) {
       {SDLK_F1, KMOD_LGUI, of(Kind::None)},
   };
   for (const auto& c : cases) {
-    const KeyAction got = mapKeyDown(c.sym, c.mods);
+    const Action got = mapKeyDown(c.sym, c.mods);
     EXPECT_EQ(got, c.want) << SDL_GetKeyName(c.sym) << " mods " << c.mods << ": kind "
                            << int(got.kind) << " code " << int(got.key.code) << " scan "
                            << int(got.key.scan);
@@ -89,6 +88,7 @@ TEST(SdlKeys, TextBecomesCodePage437Codes) {
       {"\x7F\x1B", {}},               // control characters come as keys
       {"\xC3", {}},                   // a broken character
       {"\xFF" "A", {'A'}},
+      {"\xE0\x81\x81", {}},         // an overlong form of A
   };
   for (const auto& c : cases) EXPECT_EQ(mapText(c.utf8), c.codes) << c.utf8;
 }

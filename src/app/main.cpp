@@ -15,6 +15,7 @@
 #include "app/headless_run.h"
 #ifdef GLIMMER_HAVE_SUBMIT
 #include "app/submit.h"
+#include "app/watch.h"
 #endif
 #include "app/program.h"
 #include "console/pacing.h"
@@ -56,6 +57,7 @@ struct Options {
   bool printScores = false;
 #ifdef GLIMMER_HAVE_SUBMIT
   SubmitSettings submit;
+  WatchSettings watch;
 #endif
 };
 
@@ -98,6 +100,7 @@ void addOptions(CLI::App& app, Options& o, FrontEndTable& frontEnds) {
   addAudioOptions(app, o.audio);
 #ifdef GLIMMER_HAVE_SUBMIT
   addSubmitOptions(app, o.submit);
+  addWatchOptions(app, o.watch);
 #endif
   for (auto& frontEnd : frontEnds) frontEnd->addOptions(app);
   app.footer(app.get_footer() + "\n\n" + kPlayingHelp);
@@ -109,6 +112,17 @@ int run(const CLI::App& app, Options& o, FrontEndTable& frontEnds) {
   if (o.printScores) return printBestTen(o.common, std::cout);
 #ifdef GLIMMER_HAVE_SUBMIT
   if (!o.submit.file.empty()) return submitRecording(o.submit);
+  // A watched game plays as a key script does: the front ends take it alike.
+  std::unique_ptr<KeyPlayer> watchStream;
+  if (!o.watch.url.empty()) {
+    if (!o.common.keysPath.empty()) {
+      std::cerr << "glimmerdome: --watch and --keys: give one of them\n";
+      return 2;
+    }
+    watchStream = openWatch(o.watch);
+    o.common.keysPath = o.watch.url;
+    o.common.keyStream = watchStream.get();
+  }
 #endif
   if (o.headless.enabled) {
     if (o.common.keysPath.empty()) {

@@ -163,7 +163,9 @@ bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeade
               << "): record to another file\n";
     return false;
   }
-  if (!options.keysPath.empty()) {
+  if (options.keyStream != nullptr) {
+    stream_ = options.keyStream;
+  } else if (!options.keysPath.empty()) {
     try {
       script_ = std::make_unique<ScriptInput>(options.keysPath, static_cast<bool>(screens));
     } catch (const SetupError& e) {
@@ -193,7 +195,7 @@ KeyboardOptions KeyFiles::keyboard(std::size_t queueLimit, bool live) {
   KeyboardOptions o;
   o.queueLimit = queueLimit;
   o.recorder = recorder_.get();
-  o.player = player_.get();
+  o.player = stream_ != nullptr ? stream_ : player_.get();
   o.livePlayback = live;
   if (live && script_ && !recorder_) {
     timeline_ = std::make_unique<Timeline>([script = script_.get()] { return script->next(); }, passesPerSecond_);

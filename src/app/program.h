@@ -25,6 +25,7 @@ struct CommonOptions {
   int speed = 0;  // --speed N: passes of the game loop per second; 0 the default
   std::string keysPath;    // --keys FILE: a key script to play
   std::string recordPath;  // --record FILE: write a key script of the run
+  KeyPlayer* keyStream = nullptr;  // --watch URL: steps from a stream (keysPath names it)
 };
 
 // The player's drives: the given directories as they stand, or the default
@@ -78,6 +79,7 @@ class KeyFiles {
   std::unique_ptr<KeyRecorder> recorder_;
   std::unique_ptr<ScriptInput> script_;
   std::unique_ptr<KeyPlayer> player_;
+  KeyPlayer* stream_ = nullptr;
 };
 
 // After an orderly end that a signal asked for (end_signals.h; 0:

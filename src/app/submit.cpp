@@ -25,15 +25,13 @@ using headless::shownText;
 
 constexpr std::uintmax_t kMaxRecording = 1 << 20;  // what a server takes by default
 
-struct Url {
-  std::string host;
-  std::string port = "80";
-  std::string base;  // path prefix, without a trailing slash
-};
+std::string number(const nlohmann::json& v) {
+  return v.is_number_integer() ? std::to_string(v.get<long long>()) : v.dump();
+}
 
-// http://HOST[:PORT][/PATH]; a TLS server is reached through http on a
-// local proxy, or directly where it also listens on plain http.
-bool parseUrl(const std::string& text, Url& url) {
+}  // namespace
+
+bool parseHttpUrl(const std::string& text, HttpUrl& url) {
   const std::string scheme = "http://";
   if (text.rfind(scheme, 0) != 0) return false;
   std::string rest = text.substr(scheme.size());
@@ -57,12 +55,6 @@ bool parseUrl(const std::string& text, Url& url) {
   return !url.host.empty() && !url.port.empty() && url.port.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string number(const nlohmann::json& v) {
-  return v.is_number_integer() ? std::to_string(v.get<long long>()) : v.dump();
-}
-
-}  // namespace
-
 void addSubmitOptions(CLI::App& app, SubmitSettings& settings) {
   auto* submit = app.add_option("--submit", settings.file,
                                 "Send a recording made with --record to the world best ten, which replays it; "
@@ -75,8 +67,8 @@ void addSubmitOptions(CLI::App& app, SubmitSettings& settings) {
 }
 
 int submitRecording(const SubmitSettings& settings) {
-  Url url;
-  if (!parseUrl(settings.server, url)) {
+  HttpUrl url;
+  if (!parseHttpUrl(settings.server, url)) {
     std::cerr << "glimmerdome: --server " << shownText(settings.server) << ": expected http://HOST[:PORT]\n";
     return 2;
   }

@@ -15,6 +15,16 @@ struct SubmitSettings {
 
 void addSubmitOptions(CLI::App& app, SubmitSettings& settings);
 
+// A server's address: http://HOST[:PORT][/PATH]; a TLS server is reached
+// through http on a local proxy, or directly where it also listens on plain
+// http.
+struct HttpUrl {
+  std::string host;
+  std::string port = "80";
+  std::string base;  // the path, without a trailing slash
+};
+bool parseHttpUrl(const std::string& text, HttpUrl& url);
+
 // Prints the verified games and ranks, or the server's reason. Returns 0 when
 // accepted, 1 when refused, 2 for a usage or I/O error (said on standard error).
 int submitRecording(const SubmitSettings& settings);

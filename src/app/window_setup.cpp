@@ -38,7 +38,10 @@ void addWindowOptions(CLI::App& app, WindowSettings& settings) {
              "F11 or Alt+Enter switches to full screen and back.\n"
              "A gamepad in a window: d-pad or left stick steps left and right, A fires, Start pauses,\n"
              "Back/Select switches the sound; at a question A is Y and B is N, Start is Space where the\n"
-             "game waits for any key; at the title screen A or Start is G.");
+             "game waits for any key; at the title screen A or Start is G. Where a line is typed (the\n"
+             "drive, a name, G to play again), up/down step the character under the cursor through A-Z,\n"
+             "0-9, space and . , - ! ? (first press A), right keeps it and moves on, B is Backspace and\n"
+             "A or Start is Enter.");
 }
 
 namespace {

@@ -44,6 +44,9 @@ class KeyPlayer {
   virtual std::optional<headless::Step> next() = 0;
   // A `screen NAME` step was reached with this screen showing.
   virtual void screenReached(const headless::Step& step, const TextScreen& screen) = 0;
+  // A player of a stream that has fallen behind it: a paced host runs
+  // without sleeping until it has caught up.
+  virtual bool behind() const { return false; }
 };
 
 }  // namespace gd

@@ -53,6 +53,8 @@ Keyboard::Keyboard(TextScreen& screen, Speaker& speaker, Host& host, const Keybo
       player_(options.player),
       live_(options.livePlayback) {}
 
+bool Keyboard::playbackBehind() const { return player_ != nullptr && player_->behind(); }
+
 bool Keyboard::press(Key key) {
   if (player_ != nullptr) return false;  // the script has the keyboard
   return accept(key);

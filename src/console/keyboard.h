@@ -80,6 +80,8 @@ class Keyboard {
   bool playing() const { return player_ != nullptr; }
   // A script plays at the host's pace, the host's keys taking over after it.
   bool playingLive() const { return player_ != nullptr && live_; }
+  // The script being played is a stream this run has fallen behind.
+  bool playbackBehind() const;
 
  private:
   // One delivery of the reading rule: a character, or an extended key's scan code.

@@ -49,7 +49,7 @@ bool PacedHost::key(Key k, bool repeat) {
 }
 
 void PacedHost::padButton(pad::Button button, bool down) {
-  const bool direction = button == pad::Button::Left || button == pad::Button::Right;
+  const bool direction = pad::isDirection(button);
   if (!down) {
     if (direction) padHeld_.release(button);
     return;
@@ -58,7 +58,29 @@ void PacedHost::padButton(pad::Button button, bool down) {
     if (padHeld_.held() == button) return;  // the stick moving on within its side
     padHeld_.press(button, now());
   }
-  if (auto k = pad::keyFor(button, asking())) key(*k, false);
+  padPress(button, false);
+}
+
+void PacedHost::padPress(pad::Button button, bool repeat) {
+  const pad::Asking asked = asking();
+  if (auto k = pad::keyFor(button, asked)) {
+    key(*k, repeat);
+    return;
+  }
+  if (asked != pad::Asking::Line || screen_ == nullptr) return;
+  // Up/Down while a line is typed: the letter under the cursor (the one they
+  // put there last, if the cursor is still on it) is replaced by the next one,
+  // typed over it and stepped back onto.
+  const int row = cursorWanted_.row, col = cursorWanted_.col;
+  std::optional<uint8_t> current;
+  if (padLetter_ && padLetter_->row == row && padLetter_->col == col &&
+      screen_->cell(row, col).ch == padLetter_->ch) {
+    current = padLetter_->ch;
+  }
+  const auto letter = pad::nextLetter(button, current);
+  if (!letter || !key(Key::ch(*letter), repeat)) return;
+  key(Key::extended(scan::Left), false);
+  padLetter_ = PadLetter{row, col, *letter};
 }
 
 void PacedHost::breakKey() {
@@ -122,7 +144,7 @@ void PacedHost::lookIfDue() {
 
 void PacedHost::padRepeat(Clock::time_point at) {
   if (!padHeld_.held() || !padHeld_.repeatDue(at)) return;
-  if (auto k = pad::keyFor(*padHeld_.held(), asking())) key(*k, true);
+  padPress(*padHeld_.held(), true);
 }
 
 void PacedHost::checkQuit(bool atRead) {
@@ -271,6 +293,13 @@ void PacedHost::watchPace(Pace pace) {
 void PacedHost::pace(Pace pace) {
   if (timeline_ != nullptr && timeline_->watching()) return watchPace(pace);
   lastPace_ = pace;
+  if (keyboard_ != nullptr && keyboard_->playbackBehind()) {
+    // Catching up with a stream: no sleep, a frame now and then.
+    lookIfDue();
+    checkQuit(false);
+    frame(now(), false);
+    return;
+  }
   lookIfDue();
   const Clock::time_point at = now();
   checkQuit(false);

@@ -121,6 +121,8 @@ class PacedHost : public Host {
   void lookIfDue();
   // A held gamepad direction's repeat, when due.
   void padRepeat(Clock::time_point at);
+  // What a gamepad button (pressed, or repeated when held) types now.
+  void padPress(pad::Button button, bool repeat);
   void waitUntil(std::optional<Clock::time_point> deadline, bool stopOnKey, bool atRead = false);
   Clock::time_point nextWake(Clock::time_point now) const;
   bool blinkOn(Clock::time_point now) const;
@@ -150,6 +152,13 @@ class PacedHost : public Host {
   bool delivered_ = false;  // a key came (delivered or held) or a break
   bool waitingForKey_ = false;  // inside a read that waits for a key
   pad::HeldDirection padHeld_;
+  // The letter Up/Down last put in a typed line, and where (the cursor stays
+  // on it): the next Up/Down steps it while both still hold.
+  struct PadLetter {
+    int row = 0, col = 0;
+    uint8_t ch = 0;
+  };
+  std::optional<PadLetter> padLetter_;
   Pace lastPace_ = Pace::GamePass;
   bool holding_ = false;
   bool quitPending_ = false;

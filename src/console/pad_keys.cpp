@@ -35,8 +35,20 @@ std::optional<Key> keyFor(Button button, Asking asking) {
     case Button::Back:
       if (asking == Asking::Play) return Key::ch('@');
       break;
+    case Button::Up:
+    case Button::Down:
+      break;
   }
   return std::nullopt;
+}
+
+std::optional<uint8_t> nextLetter(Button button, std::optional<uint8_t> current) {
+  if (button != Button::Up && button != Button::Down) return std::nullopt;
+  const std::size_t at = current ? kPadLetters.find(static_cast<char>(*current)) : std::string_view::npos;
+  if (at == std::string_view::npos) return static_cast<uint8_t>(kPadLetters.front());
+  const std::size_t n = kPadLetters.size();
+  const std::size_t next = button == Button::Up ? (at + 1) % n : (at + n - 1) % n;
+  return static_cast<uint8_t>(kPadLetters[next]);
 }
 
 void HeldDirection::press(Button dir, Clock::time_point now) {

@@ -5,13 +5,21 @@
 // a question. A held direction repeats as a held key does.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/keyboard.h"
 
 namespace gd::pad {
 
-enum class Button { Left, Right, A, B, Start, Back };
+// The order is the front ends' numbering (the page sends these numbers).
+enum class Button { Left, Right, A, B, Start, Back, Up, Down };
+inline constexpr int kButtons = static_cast<int>(Button::Down) + 1;
+
+constexpr bool isDirection(Button b) {
+  return b == Button::Left || b == Button::Right || b == Button::Up || b == Button::Down;
+}
 
 // What the game is reading keys for, as the front end sees it: play (it polls
 // between passes), the title screen's "Press G" (its seed counter polls), a
@@ -19,8 +27,19 @@ enum class Button { Left, Right, A, B, Start, Back };
 // editor (its cursor is shown).
 enum class Asking { Play, Seed, Key, Line };
 
-// The key a button gives; nothing where it has no use.
+// The key a button gives; nothing where it has no use (Up and Down give
+// letters, see nextLetter).
 std::optional<Key> keyFor(Button button, Asking asking);
+
+// While a line is typed, Up and Down step the character the pad put under the
+// cursor through these; Right keeps it and moves on, A or Start is Enter.
+inline constexpr std::string_view kPadLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,-!?";
+
+// The letter Up or Down puts in place of `current` (the pad's letter under
+// the cursor; none when there is none): the next or the previous in
+// kPadLetters, round the ends. With none, or a character not in the set,
+// either gives the first, A. Nothing for other buttons.
+std::optional<uint8_t> nextLetter(Button button, std::optional<uint8_t> current);
 
 // The PC's typematic timing where the window system tells none: the X
 // server's default, 660 ms before the first repeat, then 25 a second.
@@ -29,7 +48,7 @@ struct RepeatTiming {
   std::chrono::milliseconds interval{40};
 };
 
-// One held direction (left or right, from the d-pad or the stick) and when
+// One held direction (from the d-pad or the stick) and when
 // it repeats.
 class HeldDirection {
  public:

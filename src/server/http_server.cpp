@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/key_script.h"
+#include "server/live.h"
 
 namespace gd::server {
 namespace {
@@ -47,6 +48,7 @@ struct Shared {
   asio::thread_pool replays;
   std::atomic<int> replaying{0};
   AddressLimiter submissions;
+  LiveHub* live = nullptr;
 
   explicit Shared(ServerOptions o)
       : options(std::move(o)),
@@ -109,6 +111,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::string target(request_.target());
     const auto method = request_.method();
     try {
+      if (LiveHub::isLivePath(target)) return liveRequest(target);
       if (target == "/api/games" || target.rfind("/api/games?", 0) == 0) {
         if (method != http::verb::post) return send(withAllow(errorReply(405, "use POST"), "POST"));
         return submit(target);
@@ -149,6 +152,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
         self->send(std::move(reply));
       });
     });
+  }
+
+  static std::string_view view(beast::string_view v) { return {v.data(), v.size()}; }
+
+  // Live games: a viewer's stream takes the socket over; the rest are
+  // plain requests.
+  void liveRequest(const std::string& target) {
+    LiveHub& live = *shared_.live;
+    if (LiveHub::isStream(target) && request_.method() == http::verb::get) {
+      if (std::optional<Reply> error = live.checkWatch(target)) return send(std::move(*error));
+      stream_.expires_never();
+      live.watch(target, view(request_["Last-Event-ID"]), stream_.release_socket());
+      return;
+    }
+    const LiveRequest r{view(request_.method_string()), target, view(request_[http::field::authorization]),
+                        request_.body(), address_};
+    Reply reply = live.handle(r);
+    if (reply.status >= 400) logLine(address_, std::string(request_.method_string()), target, reply.status, reply.body);
+    send(std::move(reply));
   }
 
   Reply staticFile(const std::string& target) {
@@ -236,6 +258,7 @@ struct HttpServer::Impl {
   Shared shared;
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  std::optional<LiveHub> live;
 
   explicit Impl(ServerOptions options) : shared(std::move(options)) {}
 
@@ -278,10 +301,13 @@ unsigned short HttpServer::port() const { return impl_->acceptor.local_endpoint(
 
 void HttpServer::run(Api& api) {
   impl_->shared.api = &api;
+  impl_->live.emplace(impl_->io, impl_->shared.options.live);
+  impl_->shared.live = &*impl_->live;
   asio::signal_set signals(impl_->io, SIGINT, SIGTERM);
   signals.async_wait([this](beast::error_code, int) {
     beast::error_code ignored;
     impl_->acceptor.close(ignored);
+    impl_->live->stop();
     impl_->io.stop();
   });
   impl_->accept();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/api.h"
+#include "server/live.h"
 
 namespace gd::server {
 
@@ -19,6 +20,7 @@ struct ServerOptions {
   int maxVerifications = 2;             // replays at once; more are refused with 503
   int submissionsPerMinute = 30;        // per client address (0: no limit)
   int threads = 1;                      // network threads
+  LiveOptions live;                     // games watched as they are played
 };
 
 class HttpServer {

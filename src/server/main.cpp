@@ -89,6 +89,32 @@ int main(int argc, char** argv) {
   app.add_option("--max-cpu-ms", api.replay.maxCpuMs, "CPU milliseconds a replay may take")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{3600000}))
       ->capture_default_str();
+  app.add_option("--live-games", options.live.maxGames, "Games watched live at once")
+      ->check(CLI::Range(std::size_t{0}, std::size_t{100000}))
+      ->capture_default_str();
+  app.add_option("--live-viewers", options.live.maxViewers, "Viewers of live games at once")
+      ->check(CLI::Range(std::size_t{0}, std::size_t{10000000}))
+      ->capture_default_str();
+  app.add_option("--live-idle", options.live.idleSeconds, "Seconds a live game may send nothing before it is ended")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  app.add_option("--live-rate", options.live.bytesPerSecond, "Bytes a second a live game's stream may send")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30))
+      ->capture_default_str();
+  app.add_option("--live-burst", options.live.burstBytes, "Bytes a live game's stream may send at once above its rate")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30))
+      ->capture_default_str();
+  app.add_option("--live-max-bytes", options.live.maxGameBytes, "Bytes of steps one live game may stream")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 34))
+      ->capture_default_str();
+  app.add_option("--live-viewer-queue", options.live.viewerQueueBytes,
+                 "Unsent bytes past which a viewer that does not keep up is dropped")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 34))
+      ->capture_default_str();
+  app.add_option("--live-starts-per-minute", options.live.startsPerMinute,
+                 "Live games started per client address per minute (0: no limit)")
+      ->check(CLI::Range(0, 1000000))
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   if (!splitListen(listen, options.address, options.port)) {
@@ -97,6 +123,8 @@ int main(int argc, char** argv) {
   }
   options.site = site;
   api.instructions = instructions.empty() ? gd::shippedInstructions() : std::filesystem::path(instructions);
+  options.live.replay = api.replay;
+  options.live.instructions = api.instructions;
   try {
     // The socket is bound first (a low port may need root), then root is
     // given up before the database is opened.

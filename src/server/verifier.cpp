@@ -138,10 +138,19 @@ Verdict verifyRecording(std::string_view recording, const ReplayLimits& limits,
     return refused(400, headless::shownText(e.what()));
   }
   if (auto bad = firstNonKeyStep(steps)) return refused(400, *bad);
+  headless::ScriptPlayer player(std::move(steps));
+  Verdict verdict = replaySteps(player, limits, instructions);
+  if (verdict.status == 200 && verdict.games.empty()) {
+    verdict.status = 422;
+    verdict.reason = "the recording finishes no game with a name typed into the best ten";
+  }
+  return verdict;
+}
 
+Verdict replaySteps(KeyPlayer& player, const ReplayLimits& limits, const fs::path& instructions,
+                    const std::function<void(Game&)>& started) {
   FreshDrives drives(instructions);
   ReplayHost host(limits);
-  headless::ScriptPlayer player(std::move(steps));
   MachineOptions options;
   options.keyboard.player = &player;
   Machine machine(host, std::move(options));
@@ -162,16 +171,13 @@ Verdict verifyRecording(std::string_view recording, const ReplayLimits& limits,
     passesBefore = host.gamePasses();
     verdict.games.push_back(std::move(g));
   };
+  if (started) started(game);
   try {
     runProgram(game);
   } catch (const OverBound& e) {
     return refused(422, e.reason);
   }
   verdict.steps = host.steps();
-  if (verdict.games.empty()) {
-    verdict.status = 422;
-    verdict.reason = "the recording finishes no game with a name typed into the best ten";
-  }
   return verdict;
 }
 

@@ -5,9 +5,15 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace gd {
+class KeyPlayer;
+struct Game;
+}  // namespace gd
 
 namespace gd::server {
 
@@ -42,5 +48,12 @@ struct Verdict {
 // its own machine and drives.
 Verdict verifyRecording(std::string_view recording, const ReplayLimits& limits,
                         const std::filesystem::path& instructions);
+
+// Replays the steps `player` gives (it may wait for more as they come) on a
+// fresh machine to their end, or to a bound (422). The verdict's games are
+// every game placed in the best ten, none refused for being absent.
+// `started` is shown the game before it runs (to watch it as it plays).
+Verdict replaySteps(KeyPlayer& player, const ReplayLimits& limits, const std::filesystem::path& instructions,
+                    const std::function<void(Game&)>& started = {});
 
 }  // namespace gd::server

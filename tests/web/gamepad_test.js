@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A gamepad on the web page: navigator.getGamepads stubbed with one pad in
 // the standard mapping, its buttons pressed and let go as a player would.
-// Start goes on from the welcome screen (Space), A at the title screen is G,
-// B at the hints question is N: the canvas must equal the native game's
-// --screenshot of the same keys at each step. Any error in the page's
-// console fails it.
+// Start goes on from the welcome screen (Space), the drive letter is typed
+// with the d-pad (up twice: B) and A (Enter), A at the title screen is G, B at
+// the hints question is N: the canvas must equal the native game's
+// --screenshot of the same keys at each step. Once the program has ended
+// (Ctrl+Break at the drive question), Start plays again: the welcome screen
+// comes back. Any error in the page's console fails it.
 //
 //   node gamepad_test.js --site DIR --native BIN --work DIR
 // Status 0 passed, 1 failed, 77 skipped (no page built).
@@ -25,7 +27,7 @@ const kStub = `
   navigator.getGamepads = () => [window.stubPad, null, null, null];
 `;
 // The standard mapping's button numbers.
-const kButton = { A: 0, B: 1, Back: 8, Start: 9, Left: 14, Right: 15 };
+const kButton = { A: 0, B: 1, Back: 8, Start: 9, Up: 12, Down: 13, Left: 14, Right: 15 };
 
 async function main() {
   const options = startPageTest(['site', 'native', 'work']);
@@ -43,13 +45,25 @@ async function main() {
       await page.evaluate(`stubPad.buttons[${kButton[name]}].pressed = false`);
       await sleep(150);
     };
-    console.log(await awaitScreen(page, 'welcome', native('welcome', []), options));
+    const welcome = native('welcome', []), driveQuestion = native('drive_question', ['key Space']);
+    console.log(await awaitScreen(page, 'welcome', welcome, options));
     await tap('Start');
-    console.log(await awaitScreen(page, 'drive_question', native('drive_question', ['key Space']), options));
-    // The drive is typed: a gamepad has no letters.
-    await page.press({ key: 'b', code: 'KeyB', vk: 66, text: 'b' });
-    await page.press({ key: 'Enter', code: 'Enter', vk: 13, text: '\r' });
-    const title = ['key Space', 'type b', 'key Enter'];
+    console.log(await awaitScreen(page, 'drive_question', driveQuestion, options));
+    // Ctrl+Break at the line ends the program; then the pad's Start plays again.
+    await page.press({ key: 'c', code: 'KeyC', vk: 67, modifiers: 2 });
+    const ended = "document.getElementById('status').textContent.includes('ended')";
+    for (let i = 0; i < 100 && !(await page.evaluate(ended)); ++i) await sleep(100);
+    if (!(await page.evaluate(ended))) throw new Error('the program did not end at Ctrl+Break');
+    await tap('Start');
+    console.log(await awaitScreen(page, 'welcome again', welcome, options));
+    await page.evaluate("window.dispatchEvent(new Event('gamepadconnected'))");
+    await tap('Start');
+    console.log(await awaitScreen(page, 'drive_question again', driveQuestion, options));
+    // The drive letter: up twice steps the letter under the cursor to B.
+    await tap('Up');
+    await tap('Up');
+    await tap('A');
+    const title = ['key Space', 'type B', 'key Enter'];
     console.log(await awaitScreen(page, 'title', native('title', title), options));
     await tap('A');
     const hints = [...title, 'key G', 'idle 1'];

@@ -160,7 +160,7 @@
       running = false;
       ended = true;
       showPlayback(false);
-      say(exitStatus === 0 ? 'The game has ended. Press a key to play again.'
+      say(exitStatus === 0 ? 'The game has ended. Press a key (or a gamepad\'s Start) to play again.'
                            : 'The game ended on an error (see its screen). Press a key to start again.');
     },
     failed(text) {
@@ -351,7 +351,13 @@
   }
 
   // Gamepads (gamepad.js): the game knows what each button means at the moment.
+  // After the program has ended, A or Start plays again as a key does.
+  const kPadAgain = [2, 4];
   window.glimmerGamepads((button, down) => {
+    if (ended && down && kPadAgain.includes(button)) {
+      location.reload();
+      return;
+    }
     if (!running || ended) return;
     if (down) startAudio();
     Module._gd_page_pad(button, down ? 1 : 0);

@@ -100,7 +100,7 @@ bool WebHost::keyEvent(std::string_view name, Modifiers mods, bool repeat) {
 void WebHost::namedKey(std::string_view name) { deliver(mapKeyName(name)); }
 
 void WebHost::gamepadButton(int button, bool down) {
-  if (button < 0 || button > static_cast<int>(pad::Button::Back)) return;
+  if (button < 0 || button >= pad::kButtons) return;
   padButton(static_cast<pad::Button>(button), down);
 }
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,8 +285,9 @@ void WindowHost::handlePad(const SDL_Event& e) {
         }
       }
       if (pads_.empty()) {
-        padButton(pad::Button::Left, false);
-        padButton(pad::Button::Right, false);
+        for (auto b : {pad::Button::Left, pad::Button::Right, pad::Button::Up, pad::Button::Down}) {
+          padButton(b, false);
+        }
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -294,6 +296,8 @@ void WindowHost::handlePad(const SDL_Event& e) {
       static constexpr std::pair<Uint8, pad::Button> kButtons[] = {
           {SDL_CONTROLLER_BUTTON_DPAD_LEFT, pad::Button::Left},
           {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, pad::Button::Right},
+          {SDL_CONTROLLER_BUTTON_DPAD_UP, pad::Button::Up},
+          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, pad::Button::Down},
           {SDL_CONTROLLER_BUTTON_A, pad::Button::A},
           {SDL_CONTROLLER_BUTTON_B, pad::Button::B},
           {SDL_CONTROLLER_BUTTON_START, pad::Button::Start},
@@ -304,17 +308,23 @@ void WindowHost::handlePad(const SDL_Event& e) {
       }
       break;
     }
-    case SDL_CONTROLLERAXISMOTION:
-      if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) break;
+    case SDL_CONTROLLERAXISMOTION: {
+      // The left stick across steps, up and down (SDL's y grows downwards)
+      // steps a typed line's letter.
+      const bool across = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+      if (!across && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) break;
+      const pad::Button less = across ? pad::Button::Left : pad::Button::Up;
+      const pad::Button more = across ? pad::Button::Right : pad::Button::Down;
       if (e.caxis.value <= -kStickOn) {
-        padButton(pad::Button::Left, true);
+        padButton(less, true);
       } else if (e.caxis.value >= kStickOn) {
-        padButton(pad::Button::Right, true);
+        padButton(more, true);
       } else if (e.caxis.value > -kStickOff && e.caxis.value < kStickOff) {
-        padButton(pad::Button::Left, false);
-        padButton(pad::Button::Right, false);
+        padButton(less, false);
+        padButton(more, false);
       }
       break;
+    }
     default:
       break;
   }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "console/errors.h"
+#include "console/key_recorder.h"
 #include "console/machine.h"
 #include "support/test_console.h"
 
@@ -259,6 +260,27 @@ TEST(PacedHost, TheFinalScreenIsHeldUntilAKey) {
     rig.host.holdUntilKey();
     EXPECT_EQ(rig.host.elapsed(), c.endsAt) << c.what;
   }
+}
+
+// A playback that has fallen behind the stream it plays runs its passes
+// without sleeping (a frame now and then); caught up, it is paced again.
+TEST(PacedHost, PlaybackBehindAStreamRunsWithoutSleeping) {
+  struct Stream final : KeyPlayer {
+    bool late = true;
+    std::optional<headless::Step> next() override { return std::nullopt; }
+    void screenReached(const headless::Step&, const TextScreen&) override {}
+    bool behind() const override { return late; }
+  } stream;
+  test::RecordingSpeaker speaker;
+  FakeHost host{PacedOptions{}};
+  MachineOptions o = test::standInSpeaker(speaker);
+  o.keyboard.player = &stream;
+  Machine machine(host, std::move(o));
+  for (int i = 0; i < 100; ++i) host.pace(Pace::GamePass);
+  EXPECT_EQ(host.elapsed(), 0ms);
+  stream.late = false;
+  for (int i = 0; i < 3; ++i) host.pace(Pace::GamePass);
+  EXPECT_EQ(host.elapsed(), 100ms);  // the first at once, then one pass each 50 ms
 }
 
 }  // namespace

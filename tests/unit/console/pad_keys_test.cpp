@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "console/pad_keys.h"
 
 namespace gd::pad {
@@ -21,6 +23,10 @@ TEST(PadKeys, EachButtonMeansWhatTheGameAsksFor) {
       {Button::B, none, none, Key::ch('N'), Key::ch(8)},
       {Button::Start, Key::ch('*'), Key::ch('G'), Key::ch(' '), Key::ch(13)},
       {Button::Back, Key::ch('@'), none, none, none},
+      // Up and Down type letters while a line is typed (nextLetter), and
+      // nothing else anywhere.
+      {Button::Up, none, none, none, none},
+      {Button::Down, none, none, none, none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.button));
@@ -29,6 +35,37 @@ TEST(PadKeys, EachButtonMeansWhatTheGameAsksFor) {
     EXPECT_EQ(keyFor(c.button, Asking::Key), c.key);
     EXPECT_EQ(keyFor(c.button, Asking::Line), c.line);
   }
+}
+
+// A line typed with the pad alone: the first Up or Down gives A, then they
+// step through the set round its ends; a character the pad did not put there
+// starts again from A.
+TEST(PadKeys, UpAndDownStepTheLetterUnderTheCursor) {
+  const std::optional<uint8_t> none;
+  const struct {
+    Button button;
+    std::optional<uint8_t> current, next;
+  } cases[] = {
+      {Button::Up, none, 'A'},       {Button::Down, none, 'A'},
+      {Button::Up, 'A', 'B'},        {Button::Down, 'B', 'A'},
+      {Button::Up, 'F', 'G'},        {Button::Up, 'Z', '0'},
+      {Button::Down, '0', 'Z'},      {Button::Up, '9', ' '},
+      {Button::Up, ' ', '.'},        {Button::Up, '?', 'A'},
+      {Button::Down, 'A', '?'},      {Button::Up, 'x', 'A'},
+      {Button::Down, 0xDB, 'A'},     {Button::A, 'A', none},
+      {Button::Right, 'A', none},    {Button::Left, none, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.button) << " from "
+                                    << (c.current ? static_cast<int>(*c.current) : -1));
+    EXPECT_EQ(nextLetter(c.button, c.current), c.next);
+  }
+  // Up steps through every letter once before it comes round.
+  std::optional<uint8_t> at;
+  std::string seen;
+  for (std::size_t i = 0; i < kPadLetters.size(); ++i) seen += static_cast<char>(*(at = nextLetter(Button::Up, at)));
+  EXPECT_EQ(seen, kPadLetters);
+  EXPECT_EQ(nextLetter(Button::Up, at), 'A');
 }
 
 TEST(PadKeys, AHeldDirectionRepeatsAsAHeldKey) {

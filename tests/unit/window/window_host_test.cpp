@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -161,7 +162,8 @@ TEST_F(WindowHostTest, KeysPressedDuringAPaceAreKept) {
 // A gamepad (SDL's virtual one) plugged in while the window is open: each
 // button types what the game is asking for, the d-pad and the stick step,
 // and unplugging it is noticed.
-TEST_F(WindowHostTest, AGamepadPlays) {
+// SDL's virtual gamepad with every button and axis; its index.
+int attachVirtualPad() {
   // The dummy video driver's window never has the focus, without which SDL
   // keeps a gamepad's events from the program.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -173,7 +175,11 @@ TEST_F(WindowHostTest, AGamepadPlays) {
   desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
   desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
   desc.name = "test pad";
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+TEST_F(WindowHostTest, AGamepadPlays) {
+  const int index = attachVirtualPad();
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* stick = SDL_JoystickOpen(index);
   ASSERT_NE(stick, nullptr) << SDL_GetError();
@@ -239,6 +245,69 @@ TEST_F(WindowHostTest, AGamepadPlays) {
   SDL_JoystickClose(stick);
   ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
   EXPECT_TRUE(lookUntil([&] { return host->gamepadsOpen() == 0; })) << "unplugging was not noticed";
+}
+
+// The game's typed answers with the pad alone: the drive letter, a name, and
+// the G that plays again. Up/Down (d-pad or stick) step the letter under the
+// cursor, Right moves on, A or Start is Enter. The presses come from another
+// thread while the line editor waits, as a player's would.
+TEST_F(WindowHostTest, AGamepadTypesALine) {
+  const int index = attachVirtualPad();
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+  for (int i = 0; i < 100 && host->gamepadsOpen() != 1; ++i) host->waitAWhile(*keyboard, 5ms);
+  ASSERT_EQ(host->gamepadsOpen(), 1) << "the gamepad was not opened";
+
+  constexpr int kStickUp = -1;  // a step that pushes the stick up instead of a button
+  const auto up = SDL_CONTROLLER_BUTTON_DPAD_UP, down = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+  const struct {
+    const char* prompt;
+    std::vector<int> presses;
+    const char* typed;
+  } cases[] = {
+      {"Drive", {up, up, SDL_CONTROLLER_BUTTON_A}, "B"},
+      {"Name", {up, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kStickUp, kStickUp, SDL_CONTROLLER_BUTTON_A}, "AB"},
+      {"Again", {down, up, up, up, up, up, up, SDL_CONTROLLER_BUTTON_START}, "G"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    std::atomic<bool> answered{false};
+    std::thread player([&] {
+      const auto press = [&](int step, bool on) {
+        if (step == kStickUp) {
+          SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, on ? -32768 : 0);
+        } else {
+          SDL_JoystickSetVirtualButton(stick, step, on ? 1 : 0);
+        }
+      };
+      // Each press and each gap is long enough for the host to look on a busy machine.
+      for (int step : c.presses) {
+        press(step, true);
+        std::this_thread::sleep_for(150ms);
+        press(step, false);
+        std::this_thread::sleep_for(150ms);
+      }
+      // A line that is never answered ends the run rather than the test's time.
+      for (int i = 0; i < 500 && !answered; ++i) std::this_thread::sleep_for(10ms);
+      if (!answered) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+      }
+    });
+    std::string typed;
+    try {
+      typed = keyboard->readLine(c.prompt);
+    } catch (const HostClosed&) {
+      typed = "(no answer)";
+    }
+    answered = true;
+    player.join();
+    EXPECT_EQ(typed, c.typed);
+  }
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(index);
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheRun) {

@@ -5,6 +5,7 @@
 
 #include "console/errors.h"
 #include "console/keyboard.h"
+#include "console/paced_host.h"
 
 namespace gd {
 
@@ -22,7 +23,9 @@ int runFrontEnd(FrontEnd& frontEnd, const CommonOptions& common, const AudioSett
   machineOptions.keyboard = keyFiles.keyboard(kPcKeyQueue, true);
   // Before the screen is taken over: a missing sound device is said on
   // standard error.
-  machineOptions.soundClock = frontEnd.soundClock(audio);
+  machineOptions.soundClock = keyFiles.soundClock(frontEnd.soundClock(audio));  // timeline: silent away from 1x
+  // timeline: a paced host takes its keys and its pace
+  if (auto* paced = dynamic_cast<PacedHost*>(&frontEnd.host())) paced->watch(keyFiles.timeline());
   Machine machine(frontEnd.host(), std::move(machineOptions));
   if (std::string error; !frontEnd.open(machine, keyFiles, error)) {
     std::cerr << "glimmerdome: " << error << "\n";
@@ -45,7 +48,7 @@ int runFrontEnd(FrontEnd& frontEnd, const CommonOptions& common, const AudioSett
     frontEnd.start();
     // The run itself: the program on the machine, a key script (if any)
     // played at the pace of play until the player takes over.
-    status = runMachine(machine, common);
+    status = runMachine(machine, common, keyFiles.timeline());  // timeline: jumps back restart the run
   } catch (const HostClosed&) {
     status = 0;  // the quit key, or the host went away before the game began
   }

@@ -19,10 +19,12 @@
 #include "app/headless_setup.h"
 #include "console/cp437.h"
 #include "console/errors.h"
+#include "console/pacing.h"
 #include "frontends/headless/headless_host.h"
 #include "game/game_state.h"
 #include "scores/best_ten.h"
 #include "session/session.h"
+#include "session/watched_run.h"
 
 namespace gd {
 namespace {
@@ -154,6 +156,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool KeyFiles::open(const CommonOptions& options, const std::string& recordHeader, headless::ScreenSink screens) {
+  passesPerSecond_ = options.speed > 0 ? options.speed : pacing::kDefaultSpeed;
   if (!options.keysPath.empty() && !options.recordPath.empty() && sameFile(options.keysPath, options.recordPath)) {
     std::cerr << "glimmerdome: --record " << keyscript::shownText(options.recordPath)
               << " is the key script being played (--keys " << keyscript::shownText(options.keysPath)
@@ -196,7 +199,18 @@ KeyboardOptions KeyFiles::keyboard(std::size_t queueLimit, bool live) {
   o.recorder = recorder_.get();
   o.player = stream_ != nullptr ? stream_ : player_.get();
   o.livePlayback = live;
+  if (live && script_ && !recorder_) {
+    timeline_ = std::make_unique<Timeline>([script = script_.get()] { return script->next(); }, passesPerSecond_);
+    return timeline_->keyboardOptions(queueLimit);
+  }
   return o;
+}
+
+std::unique_ptr<SoundClock> KeyFiles::soundClock(std::unique_ptr<SoundClock> device) {
+  if (!timeline_) return device;
+  auto clock = std::make_unique<WatchSoundClock>(std::move(device));
+  timeline_->setSoundClock(clock.get());
+  return clock;
 }
 
 bool KeyFiles::finish() {
@@ -213,23 +227,26 @@ void endBySignal(int sig) {
   std::raise(sig);
 }
 
-int runMachine(Machine& machine, const CommonOptions& options) {
+int runMachine(Machine& machine, const CommonOptions& options, Timeline* timeline) {
   // A recording played at the pace of play, and the player who takes over
   // from it, play on scratch copies of the drives for the whole run: what the
   // recording did is kept apart from the player's own best ten. The copies
   // go when the run ends, however it ends.
   std::optional<TemporaryDrives> scratch;
-  if (machine.keyboard().playingLive()) {
-    CommonOptions copies = options;
-    scratch.emplace(playerDrives(options, true), copies);
-    setUpDrives(copies, machine.drives());
-  } else {
-    setUpDrives(options, machine.drives());
-  }
-  Game game(machine.console());
-  game.options.noFlash = options.noFlash;
+  const auto mapDrives = [&] {
+    if (machine.keyboard().playingLive()) {
+      CommonOptions copies = options;
+      scratch.reset();
+      scratch.emplace(playerDrives(options, true), copies);
+      setUpDrives(copies, machine.drives());
+    } else {
+      setUpDrives(options, machine.drives());
+    }
+  };
+  GameOptions gameOptions;
+  gameOptions.noFlash = options.noFlash;
   try {
-    return runProgram(game);
+    return runWatched(machine, timeline, gameOptions, mapDrives);
   } catch (const HostClosed&) {
     return 0;  // the host closed before the session driver took over
   } catch (const keyscript::ScriptError& e) {

@@ -13,6 +13,7 @@
 #include "console/machine.h"
 #include "console/script_input.h"
 #include "console/shipped_data.h"
+#include "console/timeline.h"
 #include "frontends/headless/headless_host.h"
 
 namespace gd {
@@ -61,8 +62,17 @@ class KeyFiles {
   // now included); the recording goes on. False when there is none or its
   // file failed.
   bool flushRecording();
+  // The timeline of a recording played at the pace of play (made by
+  // keyboard() with live set; none while the run is also recorded, as a jump
+  // back would have the recording hold the replayed part twice).
+  Timeline* timeline() const { return timeline_.get(); }
+  // The sound clock for the machine: with a timeline, one it switches to
+  // silence away from 1x.
+  std::unique_ptr<SoundClock> soundClock(std::unique_ptr<SoundClock> device);
 
  private:
+  int passesPerSecond_ = 0;
+  std::unique_ptr<Timeline> timeline_;
   std::string recordPath_;
   std::ofstream recordFile_;
   std::unique_ptr<KeyRecorder> recorder_;
@@ -82,6 +92,8 @@ constexpr int kScriptFailed = 2;
 // Maps the drives and runs the program on the machine to its end; returns
 // the exit status (a closed host is a normal end). A script played at the
 // pace of play runs on scratch copies of the drives (TemporaryDrives).
-int runMachine(Machine& machine, const CommonOptions& options);
+// With a timeline, a jump back (Rewind) restarts the machine and the program
+// on fresh scratch copies, and the timeline replays up to its target.
+int runMachine(Machine& machine, const CommonOptions& options, Timeline* timeline = nullptr);
 
 }  // namespace gd

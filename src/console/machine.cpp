@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/machine.h"
 
+#include <memory>
 #include <utility>
 
 #include "console/sound_engine.h"
@@ -20,7 +21,9 @@ std::unique_ptr<SoundEngine> engineFor(MachineOptions& options) {
 }  // namespace
 
 Machine::Machine(Host& host, MachineOptions options)
-    : engine_(engineFor(options)),
+    : host_(host),
+      keyboardOptions_(options.keyboard),
+      engine_(engineFor(options)),
       speaker_(options.speaker != nullptr ? *options.speaker : *engine_),
       keyboard_(screen_, speaker_, host, options.keyboard),
       console_{screen_, keyboard_, speaker_, random_, drives_, host} {
@@ -30,5 +33,20 @@ Machine::Machine(Host& host, MachineOptions options)
 }
 
 Machine::~Machine() { screen_.attachSpeaker(nullptr); }
+
+void Machine::restart() {
+  drives_.closeAll();
+  if (engine_) {
+    engine_->restart();
+  } else {
+    speaker_.stopAll();
+  }
+  screen_.restart();
+  random_ = Random{};
+  // The keyboard holds references only to the parts that stay: a new one in
+  // its place starts with an empty queue, no soft keys and no break.
+  std::destroy_at(&keyboard_);
+  std::construct_at(&keyboard_, screen_, speaker_, host_, keyboardOptions_);
+}
 
 }  // namespace gd

@@ -42,7 +42,14 @@ class Machine {
   Random& random() { return random_; }
   Drives& drives() { return drives_; }
 
+  // Everything back as it was when the machine was built (the drives closed,
+  // the sound silenced), to run the program again from its
+  // start; the host and the sound clock stay.
+  void restart();
+
  private:
+  Host& host_;
+  KeyboardOptions keyboardOptions_;
   TextScreen screen_;
   std::unique_ptr<SoundEngine> engine_;
   Speaker& speaker_;

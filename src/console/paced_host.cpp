@@ -7,6 +7,7 @@
 #include "console/errors.h"
 #include "console/speaker.h"
 #include "console/text_screen.h"
+#include "console/timeline.h"
 
 namespace gd {
 
@@ -30,6 +31,11 @@ bool PacedHost::key(Key k, bool repeat) {
     return false;
   }
   if (quitPending_ || keyboard_ == nullptr) return false;
+  if (timeline_ != nullptr && timeline_->watching()) {
+    // While a recording is watched its keys are the timeline's; the game sees none.
+    if (timeline_->press(k, repeat)) delivered_ = true;
+    return false;
+  }
   if (seed_.hold(HeldKey{k, repeat}, now())) {
     delivered_ = true;  // a key came: the seed counter's sleep ends
     return false;
@@ -167,8 +173,12 @@ bool PacedHost::blinkOn(Clock::time_point at) const {
   return ((at - epoch_) / kBlinkHalfPeriod) % 2 == 0;
 }
 
+std::string PacedHost::timelineText() const {
+  return timeline_ != nullptr ? timeline_->statusText() : std::string();
+}
+
 bool PacedHost::frameWanted(Clock::time_point at) const {
-  return repaint_ || screen_->version() != shownVersion_ || cursorWanted_ != cursorShown_ ||
+  return repaint_ || timelineText() != shownTimeline_ || screen_->version() != shownVersion_ || cursorWanted_ != cursorShown_ ||
          (blinking_ && blinkOn(at) != shownBlink_);
 }
 
@@ -178,6 +188,7 @@ void PacedHost::frame(Clock::time_point at, bool force) {
   const bool blink = blinkOn(at);
   const uint64_t version = screen_->version();
   repaint_ = false;
+  shownTimeline_ = timelineText();
   blinking_ = present(*screen_, blink, cursorWanted_);
   lastFrame_ = at;
   shownVersion_ = version;
@@ -187,7 +198,8 @@ void PacedHost::frame(Clock::time_point at, bool force) {
 
 PacedHost::Clock::time_point PacedHost::nextWake(Clock::time_point at) const {
   Clock::time_point wake = Clock::time_point::max();
-  if (repaint_ || screen_->version() != shownVersion_ || cursorWanted_ != cursorShown_) {
+  if (repaint_ || screen_->version() != shownVersion_ || cursorWanted_ != cursorShown_ ||
+      timelineText() != shownTimeline_) {
     wake = std::min(wake, lastFrame_ + options_.frameInterval);
   }
   if (blinking_) {
@@ -218,6 +230,10 @@ void PacedHost::waitUntil(std::optional<Clock::time_point> deadline, bool stopOn
 
 void PacedHost::fetchKeys(Keyboard&, bool wait) {
   checkQuit(true);
+  if (timeline_ != nullptr && timeline_->watching()) {
+    if (timeline_->rewindWanted()) throw Rewind{};
+    if (timeline_->fast()) return fastLook();
+  }
   delivered_ = false;
   waitingForKey_ = wait;
   if (wait) {
@@ -240,7 +256,42 @@ pad::Asking PacedHost::asking() const {
   return lastPace_ == Pace::SeedPoll ? pad::Asking::Seed : pad::Asking::Play;
 }
 
+void PacedHost::fastLook() {
+  // A look costs a system call: at full speed only one pass in many looks.
+  constexpr uint64_t kPassesBetweenLooks = 4096;
+  if (++fastPasses_ % kPassesBetweenLooks == 0) sleepUntil(now());
+  if (timeline_->rewindWanted()) throw Rewind{};
+}
+
+void PacedHost::watchPace(Pace pace) {
+  lastPace_ = pace;
+  checkQuit(false);
+  if (timeline_->pass(pace) == Timeline::Move::Fast) {
+    watchStarted_ = false;
+    return fastLook();
+  }
+  lookIfDue();
+  frame(now(), false);
+  // Paused: nothing runs until a key resumes, steps or jumps.
+  while (timeline_->holding() && timeline_->watching()) waitUntil(std::nullopt, true);
+  if (timeline_->rewindWanted()) throw Rewind{};
+  // Each pass has its moment on a schedule of the chosen speed. The title
+  // screen's polls are a quarter of a millisecond each: they run in bursts
+  // between sleeps of a few milliseconds.
+  constexpr auto kShortestSleep = std::chrono::milliseconds(2);
+  constexpr auto kStall = std::chrono::milliseconds(50);
+  const Clock::time_point at = now();
+  if (!watchStarted_ || at - watchDue_ > kStall) {
+    watchDue_ = at;
+    watchStarted_ = true;
+  }
+  watchDue_ += timeline_->passDuration(pace);
+  if (watchDue_ - at >= kShortestSleep) waitUntil(watchDue_, false);
+  if (timeline_->rewindWanted()) throw Rewind{};
+}
+
 void PacedHost::pace(Pace pace) {
+  if (timeline_ != nullptr && timeline_->watching()) return watchPace(pace);
   lastPace_ = pace;
   if (keyboard_ != nullptr && keyboard_->playbackBehind()) {
     // Catching up with a stream: no sleep, a frame now and then.

@@ -8,6 +8,7 @@
 #pragma once
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "console/host.h"
 #include "console/keyboard.h"
@@ -19,6 +20,7 @@ namespace gd {
 
 class Speaker;
 class TextScreen;
+class Timeline;
 
 struct PacedOptions {
   int passesPerSecond = pacing::kDefaultSpeed;
@@ -53,6 +55,9 @@ class PacedHost : public Host {
   void pace(Pace pace) final;
   void waitAWhile(Keyboard& keyboard, std::chrono::microseconds limit) final;
   void setCursor(CursorShape shape) final;
+  // A recording watched with a timeline: its keys go to the timeline, and
+  // its passes run at the timeline's pace (none: no timeline).
+  void watch(Timeline* timeline) { timeline_ = timeline; }
 
  protected:
   // ---- What a front end supplies ----
@@ -103,6 +108,9 @@ class PacedHost : public Host {
   pad::Asking asking() const;
   Keyboard* keyboard() const { return keyboard_; }
   const TextScreen* screen() const { return screen_; }
+  // The timeline's status line as last shown (code-page-437 bytes), empty
+  // when no recording is watched.
+  const std::string& timelineShown() const { return shownTimeline_; }
   // After the program has ended: keeps the last screen shown (frames and
   // blinking go on) until a key is pressed or quit() is reported.
   void holdUntilKey();
@@ -122,6 +130,10 @@ class PacedHost : public Host {
   void frame(Clock::time_point now, bool force);
   void checkQuit(bool atRead);
   void playRefusals();
+  void watchPace(Pace pace);
+  // While a jump runs at full speed: looks at the input now and then.
+  void fastLook();
+  std::string timelineText() const;
 
   PacedOptions options_;
   const TextScreen* screen_ = nullptr;
@@ -163,6 +175,12 @@ class PacedHost : public Host {
   bool blinking_ = false;
   ScreenCursor cursorWanted_{};
   ScreenCursor cursorShown_{};
+
+  Timeline* timeline_ = nullptr;
+  Clock::time_point watchDue_{};
+  bool watchStarted_ = false;
+  uint64_t fastPasses_ = 0;
+  std::string shownTimeline_;
 };
 
 }  // namespace gd

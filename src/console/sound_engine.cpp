@@ -50,6 +50,11 @@ void SoundEngine::stopAll() {
   ++silences_;
 }
 
+void SoundEngine::restart() {
+  stopAll();
+  music_ = MusicState{};
+}
+
 std::size_t SoundEngine::queued() {
   uint64_t now = clock_->now();
   prune(now);

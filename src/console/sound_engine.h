@@ -35,6 +35,8 @@ class SoundEngine final : public Speaker {
   void tone(int16_t frequency, float ticks) override;
   void play(std::string_view music) override;
   void stopAll() override;
+  // Silent, with the music state of a new engine; the clock stays.
+  void restart();
 
   // The keyboard whose Ctrl+Break ends a wait for room, and the host that keeps
   // input alive while the engine waits.

@@ -13,6 +13,14 @@ namespace gd {
 
 TextScreen::TextScreen() { clear(); }
 
+void TextScreen::restart() {
+  Speaker* const speaker = speaker_;
+  const uint64_t version = version_;
+  *this = TextScreen();
+  speaker_ = speaker;
+  version_ = version + 1;
+}
+
 void TextScreen::put(int row, int col, Cell c) {
   Cell& cell = cells_[index(row, col)];
   if (cell != c) {

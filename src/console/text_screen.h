@@ -28,6 +28,9 @@ class TextScreen {
   using Cells = std::array<Cell, kRows * kCols>;
 
   TextScreen();
+  // A fresh screen in place; its version goes on counting up, so whoever
+  // shows it sees the change.
+  void restart();
 
   // The bell (code 7) sounds through this speaker; none attached means silent.
   void attachSpeaker(Speaker* speaker) { speaker_ = speaker; }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include "console/cp437.h"
 #include "console/errors.h"
 
 namespace gd::term {
@@ -207,6 +208,9 @@ bool TerminalHost::present(const TextScreen& screen, bool blinkOn, const ScreenC
   frame_.clear();
   renderer_.frame(screen.cells(), blinkOn, cursor, frame_);
   if (!frame_.empty()) writeOut(frame_);
+  // A frame that cleared the whole terminal took the timeline's row with it.
+  if (!statusShown_.empty() && frame_.find("\x1b[2J") != std::string::npos) statusShown_ = "\x01";
+  showTimeline();
   if (screen.version() != keptVersion_) {
     device_.keepFinalScreen(screen.cells(), finalRows(screen), options_.colors);
     keptVersion_ = screen.version();
@@ -217,6 +221,24 @@ bool TerminalHost::present(const TextScreen& screen, bool blinkOn, const ScreenC
     shapeNoted_ = true;
   }
   return blinking_;
+}
+
+void TerminalHost::showTimeline() {
+  const std::string& status = timelineShown();
+  if (status == statusShown_) return;
+  std::string text;
+  for (char c : status) text += cp437::toUtf8(static_cast<uint8_t>(c));
+  std::string out;
+  if (statusRow_ > 0) {
+    // Written with the cursor and pen saved and restored, so the renderer's
+    // idea of where they are stays true.
+    text.append(static_cast<std::size_t>(TextScreen::kCols) - std::min<std::size_t>(status.size(), TextScreen::kCols), ' ');
+    out = "\x1b" "7\x1b[0m\x1b[" + std::to_string(statusRow_) + ";" + std::to_string(statusCol_) + "H" + text + "\x1b" "8";
+  } else {
+    out = "\x1b]2;" + (status.empty() ? std::string("GLIMMERDOME") : "GLIMMERDOME " + text) + "\x07";
+  }
+  writeOut(out);
+  statusShown_ = status;
 }
 
 void TerminalHost::writeOut(const std::string& bytes) {
@@ -246,8 +268,14 @@ void TerminalHost::updateSize() {
     return;
   }
   // Centred in a larger window; every resize repaints everything.
-  renderer_.setOrigin((size.rows - TextScreen::kRows) / 2, (size.cols - TextScreen::kCols) / 2, size.cols);
+  const int top = (size.rows - TextScreen::kRows) / 2, left = (size.cols - TextScreen::kCols) / 2;
+  renderer_.setOrigin(top, left, size.cols);
   renderer_.invalidate();
+  // The timeline goes on the row below the picture, when there is one; it
+  // is written again after the repaint clears the terminal.
+  statusRow_ = size.rows > TextScreen::kRows ? top + TextScreen::kRows + 1 : 0;
+  statusCol_ = left + 1;
+  if (!statusShown_.empty()) statusShown_ = "\x01";  // only where a timeline was shown
   requestRepaint();
 }
 

@@ -89,6 +89,12 @@ class TerminalHost final : public PacedHost {
   bool deviceAttributes_ = false;
   bool querying_ = false;
   bool tooSmall_ = false;
+  // The timeline of a watched recording: on the row below the picture when
+  // the terminal has one (0: it has none, the title bar shows it instead),
+  // and what it shows now.
+  int statusRow_ = 0;
+  int statusCol_ = 1;
+  std::string statusShown_;
   Key lastKey_{};
   Clock::time_point lastKeyAt_{};
   Clock::time_point heldSince_{};  // when the decoder began holding bytes
@@ -97,6 +103,7 @@ class TerminalHost final : public PacedHost {
   bool blinking_ = false;  // some cell blinks visibly
   bool shapeNoted_ = false;
   std::string frame_;
+  void showTimeline();
   std::vector<Input> events_;
 };
 

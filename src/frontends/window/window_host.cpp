@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/end_signals.h"
 #include "console/errors.h"
 #include "frontends/picture/png_file.h"
@@ -155,6 +156,7 @@ bool WindowHost::open(std::string& error) {
 void WindowHost::sleepUntil(std::optional<Clock::time_point> deadline) {
   if (noticeUntil_ && now() >= *noticeUntil_) {
     SDL_SetWindowTitle(window_, kTitle);
+    titleStatus_.clear();  // the timeline shown again at the next frame
     if (gate_) gate_->touch();
     noticeUntil_.reset();
   }
@@ -376,6 +378,15 @@ void WindowHost::showTitleNotice(const char* title) {
 
 bool WindowHost::present(const TextScreen& screen, bool blinkOn, const ScreenCursor& cursor) {
   if (window_ == nullptr) return false;
+  // A watched recording's timeline, in the title bar (a stand-in for a strip
+  // under the picture).
+  if (timelineShown() != titleStatus_ && !noticeUntil_) {
+    titleStatus_ = timelineShown();
+    std::string title = kTitle;
+    if (!titleStatus_.empty()) title += "  ";
+    for (char c : titleStatus_) title += cp437::toUtf8(static_cast<uint8_t>(c));
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
   const bool whole = !drawnOnce_;
   std::vector<SDL_Rect> parts;
   for (const picture::ScreenPresenter::Rect& r : presenter_.update(screen, blinkOn, cursor)) {

@@ -121,6 +121,8 @@ class WindowHost final : public PacedHost {
   bool focusArrived_ = false;
   // Until when the title bar shows a notice (a refused full screen).
   std::optional<Clock::time_point> noticeUntil_;
+  // The timeline of a watched recording as the title bar shows it.
+  std::string titleStatus_;
   bool dropText_ = false;
   bool closed_ = false;
 

@@ -26,7 +26,7 @@ using namespace gd;
 
 // A recording of the start, then the demonstration watched for `passes`
 // passes: raiders, pods and shots as in a game, and only a key ends it.
-std::vector<headless::Step> longRecording(int passes) {
+std::vector<keyscript::Step> longRecording(int passes) {
   std::ostringstream script;
   script << "key Space\ntype A\nkey Enter\nkey G\nidle 1\nkey Space\nkey Space\nkey Y\nidle " << passes << "\n";
   std::istringstream in(script.str());
@@ -45,9 +45,9 @@ class LandingHost final : public PacedHost {
   bool present(const TextScreen&, bool, const ScreenCursor&) override { throw Landed{}; }
 };
 
-uint64_t lookAtWholeRecording(const std::vector<headless::Step>& steps) {
+uint64_t lookAtWholeRecording(const std::vector<keyscript::Step>& steps) {
   Timeline timeline(
-      [&steps, at = std::size_t{0}]() mutable -> std::optional<headless::Step> {
+      [&steps, at = std::size_t{0}]() mutable -> std::optional<keyscript::Step> {
         if (at == steps.size()) return std::nullopt;
         return steps[at++];
       },
@@ -71,7 +71,7 @@ uint64_t lookAtWholeRecording(const std::vector<headless::Step>& steps) {
 }
 
 void BM_JumpToTheLastPass(benchmark::State& state) {
-  const std::vector<headless::Step> steps = longRecording(static_cast<int>(state.range(0)));
+  const std::vector<keyscript::Step> steps = longRecording(static_cast<int>(state.range(0)));
   uint64_t passes = 0;
   for (auto _ : state) passes = lookAtWholeRecording(steps);
   state.counters["passes"] = static_cast<double>(passes);

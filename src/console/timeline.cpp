@@ -99,17 +99,17 @@ Timeline::Timeline(Source source, int passesPerSecond)
       gamePassUs_(1'000'000 / std::max(1, passesPerSecond)),
       target_(kNoEnd) {}
 
-std::optional<headless::Step> Timeline::next() {
+std::optional<keyscript::Step> Timeline::next() {
   if (takenOver_ || ended_) return std::nullopt;
   if (idleLeft_ > 0) {
     --idleLeft_;
-    headless::Step idle;
-    idle.kind = headless::Step::Kind::Idle;
+    keyscript::Step idle;
+    idle.kind = keyscript::Step::Kind::Idle;
     idle.idle = 1;
     return idle;
   }
   if (cursor_ == steps_.size()) {
-    if (std::optional<headless::Step> more = source_ ? source_() : std::nullopt) steps_.push_back(std::move(*more));
+    if (std::optional<keyscript::Step> more = source_ ? source_() : std::nullopt) steps_.push_back(std::move(*more));
   }
   if (cursor_ == steps_.size()) {
     if (scanning_) {
@@ -120,8 +120,8 @@ std::optional<headless::Step> Timeline::next() {
     updateSound();
     return std::nullopt;
   }
-  headless::Step step = steps_[cursor_++];
-  if (step.kind == headless::Step::Kind::Idle && step.idle > 1) {
+  keyscript::Step step = steps_[cursor_++];
+  if (step.kind == keyscript::Step::Kind::Idle && step.idle > 1) {
     // One poll at a time, so that a take-over acts at the next poll.
     idleLeft_ = step.idle - 1;
     step.idle = 1;
@@ -129,7 +129,7 @@ std::optional<headless::Step> Timeline::next() {
   return step;
 }
 
-void Timeline::screenReached(const headless::Step& step, const TextScreen&) { throw headless::screenStepRefused(step); }
+void Timeline::screenReached(const keyscript::Step& step, const TextScreen&) { throw headless::screenStepRefused(step); }
 
 int64_t Timeline::passLength(Pace kind) const {
   using std::chrono::duration_cast;

@@ -76,7 +76,7 @@ class WatchSoundClock final : public SoundClock {
 
 class Timeline final : public KeyPlayer {
  public:
-  using Source = std::function<std::optional<headless::Step>()>;
+  using Source = std::function<std::optional<keyscript::Step>()>;
   // Speeds in quarters: 1/4, 1/2, 1, 2, 4, 16.
   static constexpr int kSpeeds[] = {1, 2, 4, 8, 16, 64};
   static constexpr int kNormalSpeed = 2;  // index of 1x
@@ -86,7 +86,7 @@ class Timeline final : public KeyPlayer {
   Timeline(Source source, int passesPerSecond);
 
   // More of a recording that grows while it is watched.
-  void append(headless::Step step) { steps_.push_back(std::move(step)); }
+  void append(keyscript::Step step) { steps_.push_back(std::move(step)); }
 
   // ---- The keyboard's side ----
   // The keyboard's options for a run watched with this timeline.
@@ -97,8 +97,8 @@ class Timeline final : public KeyPlayer {
     o.livePlayback = true;
     return o;
   }
-  std::optional<headless::Step> next() override;
-  void screenReached(const headless::Step& step, const TextScreen& screen) override;
+  std::optional<keyscript::Step> next() override;
+  void screenReached(const keyscript::Step& step, const TextScreen& screen) override;
 
   // ---- The host's side ----
   enum class Move { Fast, Paced };
@@ -150,7 +150,7 @@ class Timeline final : public KeyPlayer {
   int64_t passLength(Pace kind) const;
 
   Source source_;
-  std::vector<headless::Step> steps_;
+  std::vector<keyscript::Step> steps_;
   std::size_t cursor_ = 0;  // the next step to play
   long idleLeft_ = 0;       // idle polls still to give from the current step
   int64_t gamePassUs_;

@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = PacedHost::Clock;
-using headless::Step;
+using keyscript::Step;
 
 std::vector<Step> loadScript(const std::string& name) {
   std::ifstream in(std::string(GLIMMER_SOURCE_DIR) + "/tests/scripts/" + name);

@@ -30,7 +30,7 @@ std::vector<keyscript::Step> longRecording(int passes) {
   std::ostringstream script;
   script << "key Space\ntype A\nkey Enter\nkey G\nidle 1\nkey Space\nkey Space\nkey Y\nidle " << passes << "\n";
   std::istringstream in(script.str());
-  return headless::parseScript(in);
+  return keyscript::parseScript(in);
 }
 
 struct Landed {};

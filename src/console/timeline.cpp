@@ -129,7 +129,7 @@ std::optional<keyscript::Step> Timeline::next() {
   return step;
 }
 
-void Timeline::screenReached(const keyscript::Step& step, const TextScreen&) { throw headless::screenStepRefused(step); }
+void Timeline::screenReached(const keyscript::Step& step, const TextScreen&) { throw keyscript::screenStepRefused(step); }
 
 int64_t Timeline::passLength(Pace kind) const {
   using std::chrono::duration_cast;

@@ -30,7 +30,7 @@ using keyscript::Step;
 
 std::vector<Step> loadScript(const std::string& name) {
   std::ifstream in(std::string(GLIMMER_SOURCE_DIR) + "/tests/scripts/" + name);
-  return headless::parseScript(in);
+  return keyscript::parseScript(in);
 }
 
 // Plays parsed steps, then nothing.

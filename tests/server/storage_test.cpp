@@ -25,7 +25,7 @@ class SqliteStorageTest : public ::testing::Test {
 };
 
 VerifiedGame game(double score, std::string name) {
-  return {.score = score, .name = std::move(name), .clock = 500, .passes = 500, .ended = "FUEL"};
+  return {.score = score, .name = std::move(name), .clock = 500, .passes = 500, .ended = "FUEL", .key = {}};
 }
 
 TEST_F(SqliteStorageTest, RanksBestFirstWithTiesToTheEarlierGame) {
@@ -58,6 +58,32 @@ TEST_F(SqliteStorageTest, TheSameRecordingTwiceIsOneEntry) {
   EXPECT_EQ(again.games[0].id, first.games[0].id);
   EXPECT_EQ(again.games[1].id, first.games[1].id);
   EXPECT_EQ(db->best(1000).size(), 2u);
+}
+
+TEST_F(SqliteStorageTest, AGameAlreadyStoredUnderItsKeyIsAnsweredNotAddedAgain) {
+  auto db = openStorage(file());
+  VerifiedGame ace = game(20, "ACE"), bob = game(220, "BOB");
+  ace.key = "game-ace";
+  bob.key = "game-bob";
+  const Submitted first = db->submit("short", "keys to ACE", {ace});
+  // A longer recording from the same start: ACE again, then a new game.
+  const Submitted longer = db->submit("long", "keys to ACE, then BOB", {ace, bob});
+  EXPECT_TRUE(longer.created);
+  ASSERT_EQ(longer.games.size(), 2u);
+  EXPECT_EQ(longer.games[0].id, first.games.at(0).id);
+  EXPECT_EQ(longer.games[1].game.name, "BOB");
+  EXPECT_EQ(longer.games[1].rank, 1);
+  EXPECT_EQ(longer.games[0].rank, 2);
+  // Longer still, but nothing new in it: every game answered, none added.
+  const Submitted repeat = db->submit("longer", "keys to ACE, BOB and a while more", {ace, bob});
+  EXPECT_FALSE(repeat.created);
+  ASSERT_EQ(repeat.games.size(), 2u);
+  EXPECT_EQ(repeat.games[1].id, longer.games[1].id);
+  const std::vector<StoredGame> best = db->best(1000);
+  ASSERT_EQ(best.size(), 2u);
+  // The first recording that held a game is the one it plays back from.
+  EXPECT_EQ(db->recording(first.games[0].id), "keys to ACE");
+  EXPECT_EQ(db->recording(longer.games[1].id), "keys to ACE, then BOB");
 }
 
 TEST_F(SqliteStorageTest, KeepsNamesAndRecordingsByteForByteAcrossReopening) {

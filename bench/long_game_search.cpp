@@ -11,7 +11,7 @@
 // keyboard's own recorder, exactly as --record writes them.
 //
 //   long_game_search OUT.keys [--seed-key K] [--name NAME] [--until CLOCK]
-//                    [--instructions FILE]
+//                    [--instructions FILE] [--horizon PASSES] [--verbose 1]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +32,7 @@
 #include "console/key_recorder.h"
 #include "console/key_script.h"
 #include "console/machine.h"
+#include "frontends/headless/headless_host.h"
 #include "game/game_state.h"
 #include "game/pieces.h"
 #include "session/session.h"
@@ -91,6 +92,8 @@ struct Search {
   std::int64_t passes = 0;
   float nextNote = 1000;
   bool lossless = false;
+  bool verbose = false;
+  int lastFuel = 0;
 
   char nextAction() {
     char a = Idle;
@@ -103,13 +106,14 @@ struct Search {
     return a == Seek ? seek() : a;
   }
 
-  // A target's worth to the seeker: its points less what reaching it costs
-  // (a move burns a twelfth of a fuel cell, a shot an ammunition cell, and
-  // cells come back with points); pods worth less than a shot are left.
+  // A target's worth to the seeker in points, less what getting it costs:
+  // 15 fuel cells come back per 1000 points and a move burns a twelfth of a
+  // cell (some 6 points), 15 ammunition cells per 2000 and a shot burns one
+  // (some 130 points). A raider left alive costs 2 fuel cells a lap.
   static int worth(int code) {
-    if (const gd::pieces::PodKind* pod = gd::pieces::podShowing(code)) return pod->points >= 100 ? pod->points : 0;
-    if (code == gd::pieces::kRaiderCentre) return gd::pieces::kRaiderPoints + 200;  // and it escapes no more
-    if (code == gd::pieces::kCraftCore) return gd::pieces::kCraftPoints;
+    if (const gd::pieces::PodKind* pod = gd::pieces::podShowing(code)) return pod->points - 130;
+    if (code == gd::pieces::kRaiderCentre) return gd::pieces::kRaiderPoints + 130 - 130;
+    if (code == gd::pieces::kCraftCore) return gd::pieces::kCraftPoints - 130;
     return 0;
   }
 
@@ -118,7 +122,7 @@ struct Search {
     const gd::TextScreen& screen = game->con.screen;
     int best = 0, bestGain = 0;
     const auto consider = [&](int column, int points) {
-      const int gain = points - 4 * std::abs(column - s.shipColumn);
+      const int gain = points - 6 * std::abs(column - s.shipColumn);
       if (column >= 1 && column <= 80 && points > 0 && gain > bestGain) {
         best = column;
         bestGain = gain;
@@ -169,6 +173,10 @@ struct Search {
       if (--lookLeft == 0 || game->state.running == 0) report();
       return;
     }
+    if (verbose && game->state.fuelUsed >= lastFuel + 2) {
+      std::fprintf(stderr, "  clock %.0f: fuel +%d\n", game->state.gameClock, game->state.fuelUsed - lastFuel);
+    }
+    lastFuel = game->state.fuelUsed;
     if (game->state.running == 0 || game->state.gameClock >= until || !plan.empty()) return;
     if (game->state.gameClock >= nextNote) {
       nextNote += 1000;
@@ -239,18 +247,16 @@ struct Search {
   }
 };
 
-// The keys: a fixed start, the search's passes, then a name at the best ten
-// and no to the restart question.
+// The keys: a fixed start, then the search's passes until the game ends.
+// The keys after it (the rank pages, the name, the restart question) are
+// found afterwards by replaying the recording with each likely ending.
 class SearchPlayer final : public gd::KeyPlayer {
  public:
-  SearchPlayer(Search& search, const std::string& seedKey, const std::string& name) : search_(search) {
+  SearchPlayer(Search& search, const std::string& seedKey) : search_(search) {
     for (const char* k : {"Space", "a", "Enter"}) start_.push_back(keyStep(k));
     start_.push_back(keyStep(seedKey.c_str()));
     start_.push_back(idleStep());
     for (const char* k : {"Space", "Space", "n", "Space"}) start_.push_back(keyStep(k));
-    end_.push_back(keyStep("Space"));
-    for (char c : name) end_.push_back(keyStep(std::string(1, c).c_str()));
-    for (const char* k : {"Enter", "Space", "x", "Enter"}) end_.push_back(keyStep(k));
   }
 
   std::optional<Step> next() override {
@@ -266,7 +272,6 @@ class SearchPlayer final : public gd::KeyPlayer {
     }
     // Past the clock wanted the game is left to run out, idle.
     if (s.running != 0) return idleStep();
-    if (!end_.empty()) return take(end_);
     return std::nullopt;
   }
   void screenReached(const Step&, const gd::TextScreen&) override {}
@@ -278,7 +283,7 @@ class SearchPlayer final : public gd::KeyPlayer {
     return s;
   }
   Search& search_;
-  std::deque<Step> start_, end_;
+  std::deque<Step> start_;
 };
 
 class SearchHost final : public gd::Host {
@@ -293,12 +298,50 @@ class SearchHost final : public gd::Host {
   Search& search_;
 };
 
+// Fresh drives A and B holding the instruction file, removed at the end.
+struct Drives {
+  explicit Drives(const fs::path& instructions) {
+    root = (fs::temp_directory_path() / "long-game-XXXXXX").string();
+    if (::mkdtemp(root.data()) == nullptr) throw std::runtime_error("cannot make temporary drives");
+    for (const char* d : {"A", "B"}) {
+      fs::create_directory(fs::path(root) / d);
+      fs::copy_file(instructions, fs::path(root) / d / "INSTRUC.TXT");
+    }
+  }
+  ~Drives() { fs::remove_all(root); }
+  void map(gd::Machine& machine) const {
+    machine.drives().map('A', fs::path(root) / "A");
+    machine.drives().map('B', fs::path(root) / "B");
+  }
+  std::string root;
+};
+
+// The name a script places in the best ten when replayed on fresh drives.
+std::string placedName(const std::string& script, const fs::path& instructions) {
+  std::istringstream in(script);
+  gd::headless::ScriptPlayer player(gd::headless::parseScript(in));
+  Search quiet;
+  quiet.until = 0;  // no search: the script's keys only
+  SearchHost host(quiet);
+  gd::MachineOptions options;
+  options.keyboard.player = &player;
+  gd::Machine machine(host, std::move(options));
+  const Drives drives(instructions);
+  drives.map(machine);
+  gd::Game game(machine.console());
+  quiet.game = &game;
+  std::string placed;
+  game.bestTen.scorePlaced = [&](int, float, const std::string& n) { placed = n; };
+  gd::runProgram(game);
+  return placed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: long_game_search OUT.keys [--seed-key K] [--name NAME] [--until CLOCK] "
-                         "[--instructions FILE]\n");
+                         "[--instructions FILE] [--horizon PASSES] [--verbose 1]\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -311,42 +354,48 @@ int main(int argc, char** argv) {
     else if (opt == "--name") name = argv[i + 1];
     else if (opt == "--until") search.until = std::strtof(argv[i + 1], nullptr);
     else if (opt == "--instructions") instructions = argv[i + 1];
+    else if (opt == "--horizon") search.horizon = std::atoi(argv[i + 1]);
+    else if (opt == "--verbose") search.verbose = std::strcmp(argv[i + 1], "0") != 0;
     else {
       std::fprintf(stderr, "unknown option %s\n", opt.c_str());
       return 2;
     }
   }
 
-  std::string root = (fs::temp_directory_path() / "long-game-XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) return 1;
-  for (const char* d : {"A", "B"}) {
-    fs::create_directory(fs::path(root) / d);
-    fs::copy_file(instructions, fs::path(root) / d / "INSTRUC.TXT");
-  }
-
   std::ostringstream recorded;
   const pid_t parent = ::getpid();
-  int status = 0;
   {
-    gd::KeyRecorder recorder(recorded, "# A game played by bench/long_game_search (seed key " + seedKey + ")");
+    gd::KeyRecorder recorder(recorded, "A game played by bench/long_game_search (seed key " + seedKey + ")");
     SearchHost host(search);
-    SearchPlayer player(search, seedKey, name);
+    SearchPlayer player(search, seedKey);
     gd::MachineOptions options;
     options.keyboard.player = &player;
     options.keyboard.recorder = &recorder;
     gd::Machine machine(host, std::move(options));
-    machine.drives().map('A', fs::path(root) / "A");
-    machine.drives().map('B', fs::path(root) / "B");
+    const Drives drives(instructions);
+    drives.map(machine);
     gd::Game game(machine.console());
     search.game = &game;
-    status = gd::runProgram(game);
+    gd::runProgram(game);
     if (::getpid() != parent) ::_exit(3);  // a child that outlived its look-ahead
     recorder.finish();
     std::fprintf(stderr, "ended at clock %.0f, score %.0f, %lld passes, %s\n", game.state.gameClock,
                  game.state.score, static_cast<long long>(search.passes), game.state.exhaustedSupply.c_str());
   }
-  fs::remove_all(root);
-  std::ofstream file(out, std::ios::binary);
-  file << recorded.str();
-  return file.good() && status == 0 ? 0 : 1;
+  // Each key comes after an empty poll, as a person's would: the game
+  // discards the keys already waiting before some of its waits. A rank page
+  // may want one more key before the name.
+  for (int pages = 0; pages <= 2; ++pages) {
+    std::vector<std::string> keys(static_cast<std::size_t>(pages) + 1, "Space");
+    for (char c : name) keys.emplace_back(1, c);
+    for (const char* k : {"Enter", "Space", "x", "Enter"}) keys.emplace_back(k);
+    std::string script = recorded.str();
+    for (const std::string& k : keys) script += "idle 1\nkey " + k + "\n";
+    if (placedName(script, instructions) != name) continue;
+    std::ofstream file(out, std::ios::binary);
+    file << script;
+    return file.good() ? 0 : 1;
+  }
+  std::fprintf(stderr, "no ending placed the name in the best ten\n");
+  return 1;
 }

@@ -34,6 +34,15 @@ TEST(Verifier, DerivesEveryGameTheRecordingFinishes) {
   EXPECT_EQ(two.games[1].name, "BOB");
   EXPECT_EQ(two.games[1].score, 220);
   EXPECT_GT(two.games[1].passes, 100);
+
+  // A long game played by bench/long_game_search.
+  const Verdict lasting = verify(recording("long_game.keys"));
+  ASSERT_EQ(lasting.status, 200) << lasting.reason;
+  ASSERT_EQ(lasting.games.size(), 1u);
+  EXPECT_EQ(lasting.games[0].name, "BOT");
+  EXPECT_EQ(lasting.games[0].score, 10190);
+  EXPECT_EQ(lasting.games[0].clock, 20100);
+  EXPECT_EQ(lasting.games[0].ended, "FUEL");
 }
 
 TEST(Verifier, AGameHasTheSameKeyInEveryRecordingThatHoldsIt) {

@@ -10,7 +10,7 @@
 // follows the best plan. The keys the parent plays are recorded by the
 // keyboard's own recorder, exactly as --record writes them.
 //
-//   long_game_search OUT.keys [--seed-key K] [--name NAME] [--until CLOCK]
+//   long_game_search OUT.keys [--seed-polls N] [--name NAME] [--until CLOCK]
 //                    [--instructions FILE] [--horizon PASSES] [--verbose 1]
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,9 +252,15 @@ struct Search {
 // found afterwards by replaying the recording with each likely ending.
 class SearchPlayer final : public gd::KeyPlayer {
  public:
-  SearchPlayer(Search& search, const std::string& seedKey) : search_(search) {
+  // The seed is fixed by how many polls the title screen makes before the
+  // key G: each seed count gives another game.
+  SearchPlayer(Search& search, long seedPolls) : search_(search) {
     for (const char* k : {"Space", "a", "Enter"}) start_.push_back(keyStep(k));
-    start_.push_back(keyStep(seedKey.c_str()));
+    if (seedPolls > 0) {
+      start_.push_back(idleStep());
+      start_.back().idle = seedPolls;
+    }
+    start_.push_back(keyStep("G"));
     start_.push_back(idleStep());
     for (const char* k : {"Space", "Space", "n", "Space"}) start_.push_back(keyStep(k));
   }
@@ -316,41 +322,58 @@ struct Drives {
   std::string root;
 };
 
+struct Ending {
+  float clock = 0, score = 0;
+  std::string supply;  // what ran out
+  std::string placed;  // the name placed in the best ten, if any
+};
+
+// Runs the whole program on fresh drives, `search` playing with the keys
+// `player` gives (none: only the player's keys), recorded where asked.
+Ending play(Search& search, gd::KeyPlayer& player, gd::KeyRecorder* recorder, const fs::path& instructions) {
+  SearchHost host(search);
+  gd::MachineOptions options;
+  options.keyboard.player = &player;
+  options.keyboard.recorder = recorder;
+  gd::Machine machine(host, std::move(options));
+  const Drives drives(instructions);
+  drives.map(machine);
+  gd::Game game(machine.console());
+  search.game = &game;
+  Ending end;
+  game.bestTen.scorePlaced = [&](int, float, const std::string& n) { end.placed = n; };
+  gd::runProgram(game);
+  end.clock = game.state.gameClock;
+  end.score = game.state.score;
+  end.supply = game.state.exhaustedSupply;
+  return end;
+}
+
 // The name a script places in the best ten when replayed on fresh drives.
 std::string placedName(const std::string& script, const fs::path& instructions) {
   std::istringstream in(script);
   gd::headless::ScriptPlayer player(gd::headless::parseScript(in));
   Search quiet;
   quiet.until = 0;  // no search: the script's keys only
-  SearchHost host(quiet);
-  gd::MachineOptions options;
-  options.keyboard.player = &player;
-  gd::Machine machine(host, std::move(options));
-  const Drives drives(instructions);
-  drives.map(machine);
-  gd::Game game(machine.console());
-  quiet.game = &game;
-  std::string placed;
-  game.bestTen.scorePlaced = [&](int, float, const std::string& n) { placed = n; };
-  gd::runProgram(game);
-  return placed;
+  return play(quiet, player, nullptr, instructions).placed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: long_game_search OUT.keys [--seed-key K] [--name NAME] [--until CLOCK] "
+    std::fprintf(stderr, "usage: long_game_search OUT.keys [--seed-polls N] [--name NAME] [--until CLOCK] "
                          "[--instructions FILE] [--horizon PASSES] [--verbose 1]\n");
     return 2;
   }
   const std::string out = argv[1];
-  std::string seedKey = "G", name = "BOT";
+  std::string name = "BOT";
+  long seedPolls = 0;
   fs::path instructions = fs::path(GLIMMER_SOURCE_DIR) / "build/data/INSTRUC.TXT";
   Search search;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
-    if (opt == "--seed-key") seedKey = argv[i + 1];
+    if (opt == "--seed-polls") seedPolls = std::atol(argv[i + 1]);
     else if (opt == "--name") name = argv[i + 1];
     else if (opt == "--until") search.until = std::strtof(argv[i + 1], nullptr);
     else if (opt == "--instructions") instructions = argv[i + 1];
@@ -365,22 +388,13 @@ int main(int argc, char** argv) {
   std::ostringstream recorded;
   const pid_t parent = ::getpid();
   {
-    gd::KeyRecorder recorder(recorded, "A game played by bench/long_game_search (seed key " + seedKey + ")");
-    SearchHost host(search);
-    SearchPlayer player(search, seedKey);
-    gd::MachineOptions options;
-    options.keyboard.player = &player;
-    options.keyboard.recorder = &recorder;
-    gd::Machine machine(host, std::move(options));
-    const Drives drives(instructions);
-    drives.map(machine);
-    gd::Game game(machine.console());
-    search.game = &game;
-    gd::runProgram(game);
+    gd::KeyRecorder recorder(recorded, "A game played by bench/long_game_search (seed polls " + std::to_string(seedPolls) + ")");
+    SearchPlayer player(search, seedPolls);
+    const Ending end = play(search, player, &recorder, instructions);
     if (::getpid() != parent) ::_exit(3);  // a child that outlived its look-ahead
     recorder.finish();
-    std::fprintf(stderr, "ended at clock %.0f, score %.0f, %lld passes, %s\n", game.state.gameClock,
-                 game.state.score, static_cast<long long>(search.passes), game.state.exhaustedSupply.c_str());
+    std::fprintf(stderr, "ended at clock %.0f, score %.0f, %lld passes, %s\n", end.clock, end.score,
+                 static_cast<long long>(search.passes), end.supply.c_str());
   }
   // Each key comes after an empty poll, as a person's would: the game
   // discards the keys already waiting before some of its waits. A rank page

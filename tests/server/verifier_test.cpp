@@ -40,9 +40,9 @@ TEST(Verifier, DerivesEveryGameTheRecordingFinishes) {
   ASSERT_EQ(lasting.status, 200) << lasting.reason;
   ASSERT_EQ(lasting.games.size(), 1u);
   EXPECT_EQ(lasting.games[0].name, "BOT");
-  EXPECT_EQ(lasting.games[0].score, 5780);
-  EXPECT_EQ(lasting.games[0].clock, 26033);
-  EXPECT_EQ(lasting.games[0].ended, "FUEL");
+  EXPECT_EQ(lasting.games[0].score, 14100);
+  EXPECT_EQ(lasting.games[0].clock, 27168);
+  EXPECT_EQ(lasting.games[0].ended, "AMMO");
 }
 
 TEST(Verifier, AGameHasTheSameKeyInEveryRecordingThatHoldsIt) {

@@ -33,6 +33,9 @@ void verify(benchmark::State& state, const char* name) {
 
 BENCHMARK_CAPTURE(verify, one_game, "game_ace.keys")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(verify, two_games, "two_games.keys")->Unit(benchmark::kMillisecond);
+// A long game played by bench/long_game_search (clock 27,168 when it ends),
+// the same recording verified 50 times over.
+BENCHMARK_CAPTURE(verify, long_game, "long_game.keys")->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The cost of a pass of play alone: a game left idle until its fuel runs
 // out (some thousands of passes; it scores nothing, so it is refused after

@@ -4,6 +4,7 @@
 #include <pqxx/pqxx>
 
 #include <mutex>
+#include <optional>
 
 #include "server/storage_backends.h"
 #include "server/storage_sql.h"
@@ -60,20 +61,53 @@ class PostgresStorage final : public Storage {
       pqxx::result inserted =
           w.exec_params(sql::kInsertSubmission, hash, pqxx::binarystring(recording), utcNow());
       std::int64_t submission = 0;
-      out.created = !inserted.empty();
-      if (out.created) {
-        submission = inserted[0][0].as<std::int64_t>();
-        for (std::size_t i = 0; i < games.size(); ++i) {
-          const VerifiedGame& g = games[i];
-          w.exec_params(sql::kInsertGame, submission, static_cast<std::int64_t>(i), g.score, g.name, g.clock,
-                        g.passes, g.ended);
-        }
-      } else {
+      const auto gameByKey = [&](const std::string& key) -> std::optional<std::int64_t> {
+        if (key.empty()) return std::nullopt;
+        pqxx::result found = w.exec_params(sql::kGameByKey, key);
+        if (found.empty()) return std::nullopt;
+        return found[0][0].as<std::int64_t>();
+      };
+      const auto readById = [&](std::int64_t id) {
+        pqxx::result r = w.exec_params(sql::kGameById, id);
+        if (r.empty()) return false;
+        out.games.push_back(readGame(r[0]));
+        return true;
+      };
+      if (inserted.empty()) {
         pqxx::result found = w.exec_params(sql::kSubmissionByHash, hash);
         if (found.empty()) throw StorageError("a stored recording vanished");
         submission = found[0][0].as<std::int64_t>();
+        // Its games by their keys: some may be stored with an earlier recording.
+        for (const VerifiedGame& g : games) {
+          if (!readById(gameByKey(g.key).value_or(0))) break;
+        }
+        if (out.games.size() != games.size()) {
+          // Stored before games had keys: they are the recording's own.
+          out.games.clear();
+          for (const pqxx::row& r : w.exec_params(sql::kGamesOfSubmission, submission)) {
+            out.games.push_back(readGame(r));
+          }
+        }
+        return out;
       }
-      for (const pqxx::row& r : w.exec_params(sql::kGamesOfSubmission, submission)) out.games.push_back(readGame(r));
+      submission = inserted[0][0].as<std::int64_t>();
+      std::vector<std::int64_t> ids;
+      for (std::size_t i = 0; i < games.size(); ++i) {
+        const VerifiedGame& g = games[i];
+        const std::optional<std::string> key = g.key.empty() ? std::nullopt : std::optional<std::string>(g.key);
+        pqxx::result added = w.exec_params(sql::kInsertGame, submission, static_cast<std::int64_t>(i), g.score,
+                                           g.name, g.clock, g.passes, g.ended, key);
+        if (!added.empty()) {
+          ids.push_back(added[0][0].as<std::int64_t>());
+          out.created = true;
+          continue;
+        }
+        const std::optional<std::int64_t> stored = gameByKey(g.key);
+        if (!stored) throw StorageError("a stored game vanished");
+        ids.push_back(*stored);
+      }
+      if (!out.created) w.exec_params(sql::kDeleteSubmission, submission);
+      for (std::int64_t id : ids) readById(id);
       return out;
     });
   }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "server/storage_backends.h"
@@ -45,6 +46,7 @@ class Statement {
   Statement& bind(int i, const std::string& v) {
     return check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
   }
+  Statement& bindNull(int i) { return check(sqlite3_bind_null(stmt_, i)); }
   Statement& bindBlob(int i, const std::string& v) {
     return check(sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
   }
@@ -121,22 +123,59 @@ class SqliteStorage final : public Storage {
       out.created = insert.step();
       if (out.created) submission = insert.integer(0);
     }
-    if (out.created) {
-      for (std::size_t i = 0; i < games.size(); ++i) {
-        Statement g(db_, sqliteText(sql::kInsertGame));
-        g.bind(1, submission).bind(2, static_cast<std::int64_t>(i)).bind(3, games[i].score);
-        g.bind(4, games[i].name).bind(5, games[i].clock).bind(6, games[i].passes).bind(7, games[i].ended);
-        g.step();
-      }
-    } else {
+    if (!out.created) {
       Statement find(db_, sqliteText(sql::kSubmissionByHash));
       find.bind(1, hash);
       if (!find.step()) throw StorageError("a stored recording vanished");
       submission = find.integer(0);
+      // Its games by their keys: some may be stored with an earlier recording.
+      for (const VerifiedGame& g : games) {
+        Statement read(db_, sqliteText(sql::kGameById));
+        read.bind(1, gameByKey(g.key).value_or(0));
+        if (!read.step()) break;
+        out.games.push_back(readGame(read));
+      }
+      if (out.games.size() != games.size()) {
+        // Stored before games had keys: they are the recording's own.
+        out.games.clear();
+        Statement read(db_, sqliteText(sql::kGamesOfSubmission));
+        read.bind(1, submission);
+        while (read.step()) out.games.push_back(readGame(read));
+      }
+      t.commit();
+      return out;
     }
-    Statement read(db_, sqliteText(sql::kGamesOfSubmission));
-    read.bind(1, submission);
-    while (read.step()) out.games.push_back(readGame(read));
+    std::vector<std::int64_t> ids;
+    bool anyNew = false;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+      Statement g(db_, sqliteText(sql::kInsertGame));
+      g.bind(1, submission).bind(2, static_cast<std::int64_t>(i)).bind(3, games[i].score);
+      g.bind(4, games[i].name).bind(5, games[i].clock).bind(6, games[i].passes).bind(7, games[i].ended);
+      if (games[i].key.empty()) {
+        g.bindNull(8);
+      } else {
+        g.bind(8, games[i].key);
+      }
+      if (g.step()) {
+        ids.push_back(g.integer(0));
+        anyNew = true;
+        continue;
+      }
+      const std::optional<std::int64_t> stored = gameByKey(games[i].key);
+      if (!stored) throw StorageError("a stored game vanished");
+      ids.push_back(*stored);
+    }
+    if (!anyNew) {
+      Statement drop(db_, sqliteText(sql::kDeleteSubmission));
+      drop.bind(1, submission);
+      drop.step();
+    }
+    out.created = anyNew;
+    for (std::int64_t id : ids) {
+      Statement read(db_, sqliteText(sql::kGameById));
+      read.bind(1, id);
+      if (read.step()) out.games.push_back(readGame(read));
+    }
     t.commit();
     return out;
   }
@@ -187,6 +226,15 @@ class SqliteStorage final : public Storage {
     SqliteStorage& s_;
     bool done_ = false;
   };
+
+  // The game stored under `key` (called in a write transaction).
+  std::optional<std::int64_t> gameByKey(const std::string& key) {
+    if (key.empty()) return std::nullopt;
+    Statement find(db_, sqliteText(sql::kGameByKey));
+    find.bind(1, key);
+    if (!find.step()) return std::nullopt;
+    return find.integer(0);
+  }
 
   // The reading connection's statement for `text`, prepared on first use
   // (called with the read lock held).

@@ -27,7 +27,8 @@ struct StoredGame {
 };
 
 struct Submitted {
-  bool created = false;  // false: the same recording was already stored
+  // false: the same recording, or every game it holds, was already stored
+  bool created = false;
   std::vector<StoredGame> games;
 };
 
@@ -36,7 +37,9 @@ class Storage {
   virtual ~Storage() = default;
   // Stores a verified recording and its games under the recording's content
   // hash, in one transaction; a recording already stored stays as it was and
-  // its games are returned.
+  // its games are returned. A game whose key is already stored (the same game
+  // inside another recording) is not added again: the stored one is returned
+  // in its place, and the recording is kept only when one of its games is new.
   virtual Submitted submit(const std::string& hash, const std::string& recording,
                            const std::vector<VerifiedGame>& games) = 0;
   // The best games, best first.

@@ -21,6 +21,12 @@ inline const std::vector<std::vector<std::string>>& migrations() {
           "CREATE INDEX games_by_rank ON games (score DESC, id)",
           "CREATE INDEX games_by_submission ON games (submission_id, seq)",
       },
+      {
+          // A game is kept once however many recordings hold it; games stored
+          // before keys were kept have none and stay as they are.
+          "ALTER TABLE games ADD COLUMN game_key TEXT",
+          "CREATE UNIQUE INDEX games_by_key ON games (game_key)",
+      },
   };
   return steps;
 }
@@ -35,9 +41,13 @@ inline const char* kInsertSubmission =
     "INSERT INTO submissions (hash, recording, submitted_at) VALUES ($1, $2, $3) "
     "ON CONFLICT (hash) DO NOTHING RETURNING id";
 inline const char* kSubmissionByHash = "SELECT id FROM submissions WHERE hash = $1";
+// No row back: a game under that key is already stored.
 inline const char* kInsertGame =
-    "INSERT INTO games (submission_id, seq, score, name, clock, passes, ended) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7)";
+    "INSERT INTO games (submission_id, seq, score, name, clock, passes, ended, game_key) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (game_key) DO NOTHING RETURNING id";
+inline const char* kGameByKey = "SELECT id FROM games WHERE game_key = $1";
+// A new recording that holds only games already stored is not kept.
+inline const char* kDeleteSubmission = "DELETE FROM submissions WHERE id = $1";
 
 // Columns 1-9 of every game read: id, score, name, clock, passes, ended,
 // date, rank.

@@ -5,16 +5,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
 #include "console/cp437.h"
 #include "console/errors.h"
+#include "console/key_recorder.h"
 #include "console/key_script.h"
 #include "console/machine.h"
 #include "frontends/headless/headless_host.h"
 #include "game/game_state.h"
+#include "server/storage.h"
 #include "session/session.h"
 
 namespace gd::server {
@@ -151,8 +154,13 @@ Verdict replaySteps(KeyPlayer& player, const ReplayLimits& limits, const fs::pat
                     const std::function<void(Game&)>& started) {
   FreshDrives drives(instructions);
   ReplayHost host(limits);
+  // What the replay consumed, as a recording of it: the same game makes the
+  // same text however the recording holding it split or lengthened its waits.
+  std::ostringstream consumed;
+  KeyRecorder recorder(consumed, "consumed");
   MachineOptions options;
   options.keyboard.player = &player;
+  options.keyboard.recorder = &recorder;
   Machine machine(host, std::move(options));
   machine.drives().map('A', drives.dir('A'));
   machine.drives().map('B', drives.dir('B'));
@@ -168,6 +176,11 @@ Verdict replaySteps(KeyPlayer& player, const ReplayLimits& limits, const fs::pat
     g.clock = game.state.gameClock;
     g.passes = host.gamePasses() - passesBefore;
     g.ended = game.state.exhaustedSupply;
+    recorder.finish();
+    std::ostringstream derived;
+    derived << consumed.str() << "# derived\n"
+            << std::setprecision(9) << g.score << '\n' << g.name << '\n' << g.clock << '\n' << g.passes << '\n' << g.ended;
+    g.key = contentHash(derived.str());
     passesBefore = host.gamePasses();
     verdict.games.push_back(std::move(g));
   };

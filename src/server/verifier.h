@@ -32,6 +32,11 @@ struct VerifiedGame {
   double clock = 0;  // the game clock when it ended
   std::int64_t passes = 0;  // passes of the game loop it took
   std::string ended;        // the supply that ran out: FUEL or AMMO
+  // The game's identity: the SHA-256 of every key and empty poll its replay
+  // consumed from the recording's start to its end, and of what was derived.
+  // A longer recording from the same start holds the same game under the
+  // same key; storage keeps one entry per key (none kept: no key).
+  std::string key;
 };
 
 struct Verdict {

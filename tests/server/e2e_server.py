@@ -97,12 +97,17 @@ def api_checks(srv, named):
     st, again = srv.json("POST", "/api/games", ace)
     check(st == 200 and again["games"][0]["id"] == g["id"], "a repeat is 200 with the same game: %s %s" % (st, again))
 
+    # two_games.keys plays ACE's game again, then BOB's: ACE's is answered, not added.
     st, two = srv.json("POST", "/api/games", recording("two_games.keys"))
     check(st == 201 and [x["name"] for x in two["games"]] == ["ACE", "BOB"], "two games: %s %s" % (st, two))
+    check(two["games"][0]["id"] == g["id"] and two["games"][1]["rank"] == 1, "ACE's game once: %s" % two)
+    st, again = srv.json("POST", "/api/games", recording("two_games.keys") + b"idle 25\n")
+    check(st == 200 and [x["id"] for x in again["games"]] == [x["id"] for x in two["games"]],
+          "only games already stored is 200: %s %s" % (st, again))
     st, best = srv.json("GET", "/api/best")
     names = [(e["rank"], e["name"], e["score"]) for e in best["entries"]]
-    check(names[:3] == [(1, "BOB", 220), (2, "ACE", 20), (3, "ACE", 20)], "table: %s" % names)
-    check(best["entries"][1]["game"] == g["id"], "the tie goes to the earlier submission")
+    check(names == [(1, "BOB", 220), (2, "ACE", 20)], "table: %s" % names)
+    check(best["entries"][1]["game"] == g["id"], "ACE's entry is the first submission's")
 
     st, one = srv.json("GET", "/api/games/%d" % g["id"])
     check(st == 200 and one["passes"] > 0 and one["ended"] == "AMMO" and one["keys"].endswith("/keys"),
@@ -115,7 +120,7 @@ def api_checks(srv, named):
     st, body = srv.json("POST", "/api/games", sqlish)
     check(st == 201 and body["games"][0]["name"] == "x'); DROP TABLE games; --", "SQL-looking name: %s" % body)
     st, best = srv.json("GET", "/api/best?limit=1000")
-    check(len(best["entries"]) == 4, "the table is whole after a SQL-looking name")
+    check(len(best["entries"]) == 3, "the table is whole after a SQL-looking name")
 
 
 def hostile_checks(srv, site_secret):

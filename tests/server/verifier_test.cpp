@@ -34,6 +34,34 @@ TEST(Verifier, DerivesEveryGameTheRecordingFinishes) {
   EXPECT_EQ(two.games[1].name, "BOB");
   EXPECT_EQ(two.games[1].score, 220);
   EXPECT_GT(two.games[1].passes, 100);
+
+  // A long game played by bench/long_game_search.
+  const Verdict lasting = verify(recording("long_game.keys"));
+  ASSERT_EQ(lasting.status, 200) << lasting.reason;
+  ASSERT_EQ(lasting.games.size(), 1u);
+  EXPECT_EQ(lasting.games[0].name, "BOT");
+  EXPECT_EQ(lasting.games[0].score, 14100);
+  EXPECT_EQ(lasting.games[0].clock, 27168);
+  EXPECT_EQ(lasting.games[0].ended, "AMMO");
+}
+
+TEST(Verifier, AGameHasTheSameKeyInEveryRecordingThatHoldsIt) {
+  const std::string ace = recording("game_ace.keys");
+  const std::string two = recording("two_games.keys");
+  const Verdict one = verify(ace);
+  const Verdict both = verify(two);
+  // The same game from a recording saved later (its last wait longer, the
+  // idle polls counted in other steps), and the same keys with another name.
+  const Verdict later = verify(ace + "idle 40\nidle 2\n");
+  const Verdict split = verify(replaced(ace, "idle 200\n", "idle 150\nidle 50\n"));
+  const Verdict renamed = verify(replaced(ace, "type ACE", "type ZED"));
+  for (const Verdict* v : {&one, &both, &later, &split, &renamed}) ASSERT_EQ(v->status, 200) << v->reason;
+  EXPECT_EQ(one.games.at(0).key.size(), 64u);
+  EXPECT_EQ(both.games.at(0).key, one.games[0].key);
+  EXPECT_EQ(later.games.at(0).key, one.games[0].key);
+  EXPECT_EQ(split.games.at(0).key, one.games[0].key);
+  EXPECT_NE(both.games.at(1).key, one.games[0].key);
+  EXPECT_NE(renamed.games.at(0).key, one.games[0].key);
 }
 
 TEST(Verifier, AnEditedRecordingIsVerifiedForWhatItDoes) {

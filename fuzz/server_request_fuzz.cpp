@@ -33,7 +33,7 @@ struct Fixture {
     std::ofstream(site / "index.html") << "home";
     std::ofstream(site / "sub" / "page.js") << "js";
     storage = gd::server::openStorage(":memory:");
-    storage->submit("h", "keys", {{.score = 20, .name = "ACE", .clock = 9, .passes = 9, .ended = "AMMO"}});
+    storage->submit("h", "keys", {{.score = 20, .name = "ACE", .clock = 9, .passes = 9, .ended = "AMMO", .key = ""}});
     api = std::make_unique<gd::server::Api>(*storage, gd::server::ApiOptions{});
   }
   ~Fixture() {

@@ -186,7 +186,8 @@ bool Timeline::programEnded() {
 
 int64_t Timeline::timeAt(uint64_t pass) const {
   if (pass == 0 || ends_us_.empty()) return 0;
-  return ends_us_[std::min<std::size_t>(pass, ends_us_.size()) - 1] / 1000;
+  const auto known = static_cast<uint64_t>(ends_us_.size());
+  return ends_us_[static_cast<std::size_t>(std::min(pass, known) - 1)] / 1000;
 }
 
 void Timeline::jumpTo(uint64_t target) {
@@ -207,7 +208,7 @@ void Timeline::jumpBy(int64_t ms) {
   // From where a jump still running will land, so that keys pressed
   // meanwhile add up.
   const uint64_t from = aimedAt();
-  const int64_t fromUs = from == pass_ ? timeUs_ : from == 0 ? 0 : ends_us_[from - 1];
+  const int64_t fromUs = from == pass_ ? timeUs_ : from == 0 ? 0 : ends_us_[static_cast<std::size_t>(from - 1)];
   const int64_t wanted = fromUs + ms * 1000;
   if (wanted <= 0) return jumpTo(1);
   const auto at = std::lower_bound(ends_us_.begin(), ends_us_.end(), wanted);

@@ -19,13 +19,6 @@ json number(double v) {
   return v;
 }
 
-Reply jsonReply(unsigned status, const json& body) {
-  Reply r;
-  r.status = status;
-  r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
-  return r;
-}
-
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
   std::int64_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -53,6 +46,13 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+Reply jsonReply(unsigned status, const json& body) {
+  Reply r;
+  r.status = status;
+  r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+  return r;
+}
 
 Reply errorReply(unsigned status, const std::string& reason) { return jsonReply(status, {{"error", reason}}); }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "server/storage.h"
 #include "server/verifier.h"
 
@@ -51,6 +53,8 @@ class Api {
 };
 
 // A reply with {"error": reason}.
+// A JSON answer; bytes that are not UTF-8 are replaced, never sent raw.
+Reply jsonReply(unsigned status, const nlohmann::json& body);
 Reply errorReply(unsigned status, const std::string& reason);
 
 // Where a request target leads in the site folder: nothing for a target that

@@ -69,13 +69,6 @@ std::string utcNow() {
   return text;
 }
 
-Reply jsonReply(unsigned status, const json& body) {
-  Reply r;
-  r.status = status;
-  r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
-  return r;
-}
-
 Reply withHeader(Reply r, const char* name, std::string value) {
   r.headers.emplace_back(name, std::move(value));
   return r;

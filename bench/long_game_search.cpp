@@ -40,12 +40,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using gd::headless::Step;
+using gd::keyscript::Step;
 
 Step keyStep(const char* name) {
   Step s;
   s.kind = Step::Kind::Keys;
-  s.keys.push_back(*gd::headless::keyByName(name));
+  s.keys.push_back(*gd::keyscript::keyByName(name));
   return s;
 }
 
@@ -352,7 +352,7 @@ Ending play(Search& search, gd::KeyPlayer& player, gd::KeyRecorder* recorder, co
 // The name a script places in the best ten when replayed on fresh drives.
 std::string placedName(const std::string& script, const fs::path& instructions) {
   std::istringstream in(script);
-  gd::headless::ScriptPlayer player(gd::headless::parseScript(in));
+  gd::headless::ScriptPlayer player(gd::keyscript::parseScript(in));
   Search quiet;
   quiet.until = 0;  // no search: the script's keys only
   return play(quiet, player, nullptr, instructions).placed;
